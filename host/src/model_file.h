@@ -1,0 +1,32 @@
+// What the host knows about model files: the supported extensions, the two path tests and the
+// routine that reads a file into the record the UI receives.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vorn {
+
+inline constexpr std::array<std::string_view, 6> MODEL_EXTENSIONS{"stl", "obj",  "3mf",
+                                                                  "ply", "gltf", "glb"};
+
+// The record sent to the UI for a loaded file; on the wire a JSON object with exactly
+// fileName, filePath and data, in that order.
+struct ModelFile {
+    std::string file_name;
+    std::string file_path;
+    std::string data;  // the whole file as standard padded base64
+};
+
+// Paths are the bytes the process received (UTF-8 on the desktops we run on).
+bool is_supported_model_path(std::string_view path);
+bool is_existing_file(std::string_view path);
+std::expected<ModelFile, std::string> build_model_file(std::string_view path);
+
+std::string base64_encode(std::span<const std::byte> bytes);
+
+}  // namespace vorn

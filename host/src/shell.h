@@ -1,0 +1,48 @@
+// What the portable host asks of the desktop shell. One implementation per platform lives under
+// platform/; tests hand the dispatch and the second-instance handler a fake.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace vorn {
+
+struct DialogFilter {
+    std::string name;                     // "3D Models"
+    std::span<const std::string_view> extensions;  // lower case, without the dot
+};
+
+struct DialogCancelled {};
+struct DialogPickedPath {
+    std::string path;
+};
+struct DialogPickedUri {  // the dialog could only name the choice as a link, not a local path
+    std::string uri;
+};
+using DialogResult = std::variant<DialogCancelled, DialogPickedPath, DialogPickedUri>;
+
+class Shell {
+public:
+    virtual ~Shell() = default;
+
+    // Shows the native single-file open dialog without blocking the event loop; `done` runs
+    // exactly once, on the main thread.
+    virtual void show_open_dialog(const DialogFilter& filter,
+                                  std::function<void(DialogResult)> done) = 0;
+
+    // One attempt to open a file path or a link with its default handler; true when accepted.
+    virtual bool open_with_default_handler(std::string_view target) = 0;
+
+    // The window `main`: restore it if minimized and bring it forward. False when there is no
+    // such window.
+    virtual bool raise_main_window() = 0;
+
+    // Sends an event with a JSON payload (serialised text) to every listener.
+    virtual void emit_event(std::string_view name, std::string_view payload_json) = 0;
+};
+
+}  // namespace vorn

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds the UI into dist/ and the host (which embeds dist/) into build/.
+# Extra arguments go to CMake's configure step, e.g. -DVORN_TEST_PROBE=ON.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${VORN_BUILD_DIR:-build}
+npm run build --silent
+cmake -S host -B "$build_dir" -DCMAKE_BUILD_TYPE="${VORN_BUILD_TYPE:-Release}" "$@" >/dev/null
+cmake --build "$build_dir" -j"$(nproc)"

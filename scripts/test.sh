@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: host unit and end-to-end tests (CTest), UI unit tests
+# and UI browser tests (Vitest).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+VORN_BUILD_DIR=build-test scripts/build.sh -DVORN_TEST_PROBE=ON -DVORN_BUILD_TESTS=ON
+
+status=0
+(cd build-test && ctest --output-on-failure --timeout 300 -j2) || status=1
+npx vitest run --project unit || status=1
+npx vitest run --project browser || status=1
+exit $status

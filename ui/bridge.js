@@ -1,0 +1,55 @@
+// The page's way to the host: commands that answer once, and events from the host.
+//
+// Page to host: window.webkit.messageHandlers.vorn.postMessage(text), where text is JSON:
+//   {"id": n, "kind": "invoke", "cmd": name, "args": {...}}
+//   {"id": n, "kind": "listen", "event": name}              (answers the listener id)
+//   {"id": n, "kind": "unlisten", "event": name, "listener": listenerId}
+// Host to page: window.__vornBridge.reply(id, ok, value) settles request n exactly once, with
+// the result or the host's plain error text; window.__vornBridge.emit(listenerId, name, payload)
+// delivers an event to one listener.
+
+const pending = new Map();
+const listeners = new Map();
+let nextId = 1;
+
+function post(message) {
+  const id = nextId++;
+  return new Promise((resolve, reject) => {
+    pending.set(id, { resolve, reject });
+    try {
+      window.webkit.messageHandlers.vorn.postMessage(JSON.stringify({ id, ...message }));
+    } catch (error) {
+      pending.delete(id);
+      reject(new Error(`The host bridge is not available: ${error.message ?? error}`));
+    }
+  });
+}
+
+function reply(id, ok, value) {
+  const call = pending.get(id);
+  if (!call) return;
+  pending.delete(id);
+  if (ok) call.resolve(value);
+  else call.reject(typeof value === "string" ? value : String(value));
+}
+
+function emit(listenerId, name, payload) {
+  listeners.get(listenerId)?.({ event: name, id: listenerId, payload });
+}
+
+window.__vornBridge = Object.freeze({ reply, emit });
+
+// Resolves with the command's result; rejects with the host's error text, unchanged.
+export function invoke(name, args = {}) {
+  return post({ kind: "invoke", cmd: name, args });
+}
+
+// Resolves with a function that removes the handler and tells the host to stop delivering.
+export async function listen(name, handler) {
+  const listenerId = await post({ kind: "listen", event: name });
+  listeners.set(listenerId, handler);
+  return async () => {
+    if (!listeners.delete(listenerId)) return;
+    await post({ kind: "unlisten", event: name, listener: listenerId });
+  };
+}

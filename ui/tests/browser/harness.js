@@ -1,0 +1,88 @@
+// Shared set-up of the browser tests: Debian's Chromium driven by playwright-core, pages served
+// from loopback. Chromium never downloads anything and keeps no profile between runs.
+import { chromium } from "playwright-core";
+import { createServer } from "node:http";
+import { mkdtemp, readFile, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { extname, join, normalize, resolve, sep } from "node:path";
+import { fileURLToPath } from "node:url";
+
+export const repoRoot = resolve(fileURLToPath(new URL("../../..", import.meta.url)));
+
+const CHROMIUM = process.env.CHROMIUM_PATH ?? "/usr/bin/chromium";
+
+export async function launchChromium() {
+  const userDataDir = await mkdtemp(join(tmpdir(), "vorn-chromium-"));
+  const context = await chromium.launchPersistentContext(userDataDir, {
+    executablePath: CHROMIUM,
+    headless: true,
+    args: [
+      "--no-sandbox",
+      "--disable-gpu",
+      "--enable-unsafe-swiftshader",
+      "--use-angle=swiftshader",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+    ],
+  });
+  return {
+    context,
+    async close() {
+      await context.close();
+      await rm(userDataDir, { recursive: true, force: true });
+    },
+  };
+}
+
+const TYPES = {
+  ".html": "text/html",
+  ".js": "text/javascript",
+  ".css": "text/css",
+  ".png": "image/png",
+  ".ico": "image/vnd.microsoft.icon",
+  ".json": "application/json",
+};
+
+// Serves `dir` on 127.0.0.1 with an ephemeral port; `routes` maps extra paths to handlers.
+export async function serveDirectory(dir, routes = {}) {
+  const root = resolve(dir);
+  const server = createServer(async (req, res) => {
+    const url = new URL(req.url, "http://localhost");
+    const route = routes[url.pathname];
+    if (route) return route(req, res);
+    const path = normalize(join(root, decodeURIComponent(url.pathname)));
+    if (path !== root && !path.startsWith(root + sep)) {
+      res.writeHead(403).end();
+      return;
+    }
+    try {
+      const file = path.endsWith(sep) || path === root ? join(path, "index.html") : path;
+      const body = await readFile(file);
+      res.writeHead(200, { "content-type": TYPES[extname(file)] ?? "application/octet-stream" });
+      res.end(body);
+    } catch {
+      res.writeHead(404).end();
+    }
+  });
+  await new Promise((done) => server.listen(0, "127.0.0.1", done));
+  const { port } = server.address();
+  return {
+    url: `http://127.0.0.1:${port}`,
+    close: () => new Promise((done) => server.close(done)),
+  };
+}
+
+// Builds the UI into a fresh folder (never the dist/ the host embeds) and returns its path.
+export async function buildUi() {
+  const { build } = await import("vite");
+  const outDir = await mkdtemp(join(tmpdir(), "vorn-ui-"));
+  await build({
+    configFile: join(repoRoot, "vite.config.js"),
+    logLevel: "warn",
+    build: { outDir, emptyOutDir: true },
+  });
+  return outDir;
+}
