@@ -1,0 +1,239 @@
+// Turns one model file (its name and bytes) into the displayable parts the viewport shows.
+import { Box3, Mesh, MeshStandardMaterial, TextureLoader, Vector3 } from "three";
+import { loadModule } from "./loaders.js";
+import { parseThreeMf } from "./threemf.js";
+
+export const supportedExtensions = Object.freeze(["stl", "obj", "3mf", "ply", "gltf", "glb"]);
+
+const DEFAULT_COLOR = 0xb7c7d8;
+
+export function fileExtension(fileName) {
+  return fileName.split(".").pop().toLowerCase();
+}
+
+export function isSupportedFile(fileName) {
+  return supportedExtensions.includes(fileExtension(fileName));
+}
+
+export function createDefaultMaterial() {
+  return new MeshStandardMaterial({ color: DEFAULT_COLOR, roughness: 0.56, metalness: 0.08 });
+}
+
+export async function importModel(fileName, bytes) {
+  const extension = fileExtension(fileName);
+  if (extension === "3mf") {
+    const objects = await parseThreeMf(exactArrayBuffer(bytes));
+    return withCleanupOnFailure(objects, () =>
+      objects.map((object, index) => makeModelPart(object, fileName, objects.length, index)),
+    );
+  }
+  const object = await parseByExtension(extension, bytes);
+  return withCleanupOnFailure([object], () => [makeModelPart(object, fileName, 1, 0)]);
+}
+
+// A failure after parsing must not leave half-made parts holding geometries nobody disposes.
+function withCleanupOnFailure(objects, build) {
+  try {
+    return build();
+  } catch (error) {
+    disposeParts(objects.map((object) => ({ object })));
+    throw error;
+  }
+}
+
+const PARSERS = {
+  stl: parseStl,
+  ply: parsePly,
+  obj: parseObj,
+  gltf: parseGltf,
+  glb: parseGltf,
+};
+
+export async function parseByExtension(extension, bytes) {
+  const parse = Object.hasOwn(PARSERS, extension) ? PARSERS[extension] : null;
+  if (!parse) throw new Error(`Unsupported file type: .${extension || "unknown"}`);
+  return parse(exactArrayBuffer(bytes));
+}
+
+async function parseStl(buffer) {
+  const { STLLoader } = await loadModule("stl");
+  return meshFromGeometry(new STLLoader().parse(buffer), "model");
+}
+
+async function parsePly(buffer) {
+  const { PLYLoader } = await loadModule("ply");
+  return meshFromGeometry(new PLYLoader().parse(buffer), "model");
+}
+
+async function parseObj(buffer) {
+  const { OBJLoader } = await loadModule("obj");
+  const text = new TextDecoder().decode(buffer);
+  return applyDefaultMaterials(new OBJLoader().parse(text));
+}
+
+async function parseGltf(buffer) {
+  const { GLTFLoader } = await loadModule("gltf");
+  const loader = new GLTFLoader();
+  loader.register(embeddedResourcesOnly);
+  return new Promise((resolve, reject) => {
+    loader.parse(buffer, "", (gltf) => resolve(gltf.scene), reject);
+  }).catch((error) => {
+    throw shortenDataUriInError(error);
+  });
+}
+
+// A glTF file may only use what it carries itself. Buffers given as data: URIs are decoded here,
+// since the page's content policy refuses fetches of data: URLs; any other buffer reference would
+// be answered by the UI's own origin (never the model's folder), so it fails at once with the
+// parser's own message. Images load through image elements, which the policy admits for data: and
+// blob: URLs (the parser's bitmap loader would fetch them instead); other images are left off.
+function embeddedResourcesOnly(parser) {
+  parser.fileLoader = { load: loadEmbeddedBuffer };
+  const images = new TextureLoader(parser.options.manager);
+  parser.textureLoader = {
+    load(url, onLoad, onProgress, onError) {
+      if (/^(data|blob):/i.test(url)) return images.load(url, onLoad, onProgress, onError);
+      onError(new Error(`The image "${url}" is not part of the file.`));
+      return null;
+    },
+  };
+  return { name: "vorn_embedded_resources" };
+}
+
+function loadEmbeddedBuffer(url, onLoad, onProgress, onError) {
+  const bytes = /^data:/i.test(url) ? decodeDataUri(url) : null;
+  if (bytes) onLoad(bytes.buffer);
+  else onError(new Error(`The buffer "${url}" is not part of the file.`));
+}
+
+// Decodes a data: URI into bytes, or null when it is malformed.
+export function decodeDataUri(uri) {
+  const comma = uri.indexOf(",");
+  if (comma < 0) return null;
+  const body = uri.slice(comma + 1);
+  if (/;base64$/i.test(uri.slice(0, comma))) {
+    let text;
+    try {
+      text = atob(body);
+    } catch {
+      return null;
+    }
+    const bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+    return bytes;
+  }
+  return percentDecode(body);
+}
+
+function percentDecode(text) {
+  const source = new TextEncoder().encode(text);
+  const bytes = new Uint8Array(source.length);
+  let length = 0;
+  for (let i = 0; i < source.length; i++) {
+    const high = hexDigit(source[i + 1]);
+    const low = hexDigit(source[i + 2]);
+    if (source[i] === 0x25 && high >= 0 && low >= 0) {
+      bytes[length++] = high * 16 + low;
+      i += 2;
+    } else {
+      bytes[length++] = source[i];
+    }
+  }
+  return bytes.slice(0, length);
+}
+
+function hexDigit(code) {
+  if (code >= 0x30 && code <= 0x39) return code - 0x30;
+  if (code >= 0x41 && code <= 0x46) return code - 0x37;
+  if (code >= 0x61 && code <= 0x66) return code - 0x57;
+  return -1;
+}
+
+// The parser names a failed buffer by its whole reference; a data: URI there would put the whole
+// file into the status line, so only its header is kept.
+function shortenDataUriInError(error) {
+  const match = /^(THREE\.GLTFLoader: Failed to load buffer ")(data:[^,]*,)[^]*(".)$/.exec(
+    error?.message ?? "",
+  );
+  if (match) error.message = `${match[1]}${match[2]}…${match[3]}`;
+  return error;
+}
+
+// The parsers measure the file by the buffer's length, so they must never see bytes around the
+// view that the caller happened to hand over.
+export function exactArrayBuffer(bytes) {
+  if (bytes instanceof ArrayBuffer) return bytes.slice(0);
+  return bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
+}
+
+export function meshFromGeometry(geometry, name) {
+  geometry.computeVertexNormals();
+  const mesh = new Mesh(geometry, createDefaultMaterial());
+  mesh.name = name;
+  return mesh;
+}
+
+export function applyDefaultMaterials(group) {
+  group.traverse((node) => {
+    if (!node.isMesh) return;
+    node.material = createDefaultMaterial();
+    if (!node.geometry.getAttribute("normal")) node.geometry.computeVertexNormals();
+  });
+  return group;
+}
+
+export function makeModelPart(object, fileName, count, index) {
+  object.position.set(0, 0, 0);
+  object.rotation.set(0, 0, 0);
+  object.scale.set(1, 1, 1);
+  object.updateMatrixWorld(true);
+  const name = count > 1 ? object.name.trim() || `Model ${index + 1}` : fileName;
+  return { name, object, stats: computeModelStats(object) };
+}
+
+export function computeModelStats(root) {
+  let vertices = 0;
+  let faces = 0;
+  root.traverse((node) => {
+    const position = node.geometry?.getAttribute?.("position");
+    if (!position) return;
+    vertices += position.count;
+    faces += (node.geometry.index ? node.geometry.index.count : position.count) / 3;
+  });
+  root.updateMatrixWorld(true);
+  const box = new Box3().setFromObject(root);
+  const size = box.isEmpty() ? new Vector3() : box.getSize(new Vector3());
+  return {
+    vertices,
+    faces: Math.floor(faces + 0.5),
+    boundingBox: { x: size.x, y: size.y, z: size.z },
+  };
+}
+
+// Returns the build items' objects; an item without triangles has no children and is left out.
+export function splitThreeMfGroup(group) {
+  const objects = group.children.filter((child) => child.children.length > 0 || child.isMesh);
+  return objects.length > 0 ? objects : [group];
+}
+
+// Releases geometries, materials and the textures those materials hold. Parts of one 3MF package
+// share resources, so each is disposed once.
+export function disposeParts(parts) {
+  const disposed = new Set();
+  const release = (resource) => {
+    if (!resource || disposed.has(resource)) return;
+    disposed.add(resource);
+    resource.dispose();
+  };
+  for (const part of parts) {
+    part.object.traverse((node) => {
+      release(node.geometry);
+      const materials = Array.isArray(node.material) ? node.material : [node.material];
+      for (const material of materials) {
+        if (!material) continue;
+        for (const value of Object.values(material)) if (value?.isTexture) release(value);
+        release(material);
+      }
+    });
+  }
+}

@@ -1,0 +1,30 @@
+// Parser modules and the zip library are loaded the first time a file needs them and then reused.
+// Each import() names its module literally so that the build emits it as a chunk of its own.
+const IMPORTERS = {
+  stl: () => import("three/examples/jsm/loaders/STLLoader.js"),
+  obj: () => import("three/examples/jsm/loaders/OBJLoader.js"),
+  ply: () => import("three/examples/jsm/loaders/PLYLoader.js"),
+  gltf: () => import("three/examples/jsm/loaders/GLTFLoader.js"),
+  "3mf": () => import("three/examples/jsm/loaders/3MFLoader.js"),
+  zip: () => import("fflate"),
+};
+
+// Keeps one module promise per key. A load that fails is forgotten, so a later import can try
+// again once the cause (say, a dropped connection to the asset server) has gone.
+export function createModuleCache(importers) {
+  const loaded = new Map();
+  return function loadModule(key) {
+    const cached = loaded.get(key);
+    if (cached) return cached;
+    const importer = importers[key];
+    if (!importer) return Promise.reject(new Error(`No module for "${key}"`));
+    const promise = importer().catch((error) => {
+      if (loaded.get(key) === promise) loaded.delete(key);
+      throw error;
+    });
+    loaded.set(key, promise);
+    return promise;
+  };
+}
+
+export const loadModule = createModuleCache(IMPORTERS);
