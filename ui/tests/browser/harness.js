@@ -86,3 +86,21 @@ export async function buildUi() {
   });
   return outDir;
 }
+
+// Serves the UI sources through a Vite dev server on 127.0.0.1 (an ephemeral port), so that a
+// test page under ui/ can import the viewer modules and three.js without a build. Dependencies
+// are served as they are, never pre-bundled, because a late pre-bundle reloads the page.
+export async function startViteServer({ plugins = [] } = {}) {
+  const { createServer } = await import("vite");
+  const server = await createServer({
+    configFile: false,
+    root: join(repoRoot, "ui"),
+    logLevel: "warn",
+    plugins,
+    optimizeDeps: { noDiscovery: true, include: [] },
+    server: { host: "127.0.0.1", port: 0, strictPort: false, hmr: false, watch: null },
+  });
+  await server.listen();
+  const { port } = server.httpServer.address();
+  return { url: `http://127.0.0.1:${port}`, close: () => server.close() };
+}
