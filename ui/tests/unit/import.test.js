@@ -1,0 +1,364 @@
+import { describe, expect, it, vi } from "vitest";
+import {
+  BufferAttribute,
+  BufferGeometry,
+  Group,
+  Mesh,
+  MeshBasicMaterial,
+  MeshStandardMaterial,
+  Texture,
+} from "three";
+import {
+  computeModelStats,
+  createDefaultMaterial,
+  disposeParts,
+  exactArrayBuffer,
+  fileExtension,
+  importModel,
+  isSupportedFile,
+  makeModelPart,
+  splitThreeMfGroup,
+  supportedExtensions,
+} from "../../viewer/import.js";
+import {
+  BOX_QUADS,
+  asciiPly,
+  asciiStl,
+  binaryStl,
+  boxCorners,
+  boxObj,
+  boxTriangles,
+  text,
+  viewInLargerBuffer,
+} from "./fixtures/models.js";
+
+const meshesOf = (root) => {
+  const meshes = [];
+  root.traverse((node) => node.isMesh && meshes.push(node));
+  return meshes;
+};
+
+const expectDefaultMaterial = (material) => {
+  expect(material).toBeInstanceOf(MeshStandardMaterial);
+  expect(material.color.getHex()).toBe(0xb7c7d8);
+  expect(material.roughness).toBe(0.56);
+  expect(material.metalness).toBe(0.08);
+  expect(material.vertexColors).toBe(false);
+};
+
+describe("fileExtension and isSupportedFile", () => {
+  it.each([
+    ["Bracket.final.STL", "stl", true],
+    ["part.Stl", "stl", true],
+    [".obj", "obj", true],
+    ["mesh.", "", false],
+    ["stl", "stl", true],
+    ["README", "readme", false],
+    ["scene.GLTF", "gltf", true],
+    ["model.glb", "glb", true],
+    ["box.3MF", "3mf", true],
+    ["cloud.ply", "ply", true],
+    ["notes.txt", "txt", false],
+    [" part.stl ", "stl ", false],
+  ])("%j has extension %j (supported: %s)", (name, extension, supported) => {
+    expect(fileExtension(name)).toBe(extension);
+    expect(isSupportedFile(name)).toBe(supported);
+  });
+
+  it("lists the six formats in lower case", () => {
+    expect([...supportedExtensions].sort()).toEqual(["3mf", "glb", "gltf", "obj", "ply", "stl"]);
+  });
+});
+
+describe("importModel refuses what it cannot read", () => {
+  it.each([
+    ["notes.txt", "Unsupported file type: .txt"],
+    ["mesh.", "Unsupported file type: .unknown"],
+    ["README", "Unsupported file type: .readme"],
+    ["model.STEP", "Unsupported file type: .step"],
+    ["weird.constructor", "Unsupported file type: .constructor"],
+  ])("%s rejects with %j", async (name, message) => {
+    await expect(importModel(name, text("solid x\nendsolid x\n"))).rejects.toThrow(
+      new Error(message),
+    );
+  });
+});
+
+describe("STL", () => {
+  const cube = binaryStl(boxTriangles([2, 3, 4]), { normal: [9, 9, 9] });
+
+  it.each([["cube.stl"], ["PART.stl"], ["part.Stl"], ["stl"]])(
+    "a binary 12-triangle box named %s gives 36 vertices and 12 faces",
+    async (name) => {
+      const parts = await importModel(name, cube);
+      expect(parts).toHaveLength(1);
+      const [part] = parts;
+      expect(part.name).toBe(name);
+      expect(part.object.isMesh).toBe(true);
+      expect(part.object.name).toBe("model");
+      expect(part.stats).toEqual({ vertices: 36, faces: 12, boundingBox: { x: 2, y: 3, z: 4 } });
+      expectDefaultMaterial(part.object.material);
+    },
+  );
+
+  it("replaces the file's facet normals with normals of the triangles", async () => {
+    const [part] = await importModel("cube.stl", cube);
+    const normals = part.object.geometry.getAttribute("normal");
+    // The first two triangles make the bottom face, seen from below: normal -z.
+    for (let i = 0; i < 6; i++) {
+      expect([normals.getX(i) + 0, normals.getY(i) + 0, normals.getZ(i)]).toEqual([0, 0, -1]);
+    }
+  });
+
+  it("reads the text form", async () => {
+    const [part] = await importModel("cube.stl", asciiStl(boxTriangles([1, 1, 1])));
+    expect(part.stats).toEqual({ vertices: 36, faces: 12, boundingBox: { x: 1, y: 1, z: 1 } });
+  });
+
+  it("shows a file whose header announces facet colours in the default colour", async () => {
+    const coloured = binaryStl(boxTriangles(), { header: "COLOR=\xff\x00\x00\xff made by a tool" });
+    const [part] = await importModel("coloured.stl", coloured);
+    expectDefaultMaterial(part.object.material);
+    expect(part.stats.faces).toBe(12);
+  });
+
+  it("reads a view into a larger buffer exactly like the bytes on their own", async () => {
+    const [alone] = await importModel("cube.stl", cube);
+    const [viewed] = await importModel("cube.stl", viewInLargerBuffer(cube));
+    expect(viewed.stats).toEqual(alone.stats);
+    expect(viewed.object.geometry.getAttribute("position").array).toEqual(
+      alone.object.geometry.getAttribute("position").array,
+    );
+  });
+
+  it("gives each import a material of its own", async () => {
+    const [first] = await importModel("a.stl", cube);
+    const [second] = await importModel("b.stl", cube);
+    expect(first.object.material).not.toBe(second.object.material);
+  });
+
+  it("reads a file without geometry as an empty part", async () => {
+    const [part] = await importModel("empty.stl", binaryStl([]));
+    expect(part.stats).toEqual({ vertices: 0, faces: 0, boundingBox: { x: 0, y: 0, z: 0 } });
+  });
+});
+
+describe("PLY", () => {
+  it("counts each quad of an 8-vertex box as two triangles", async () => {
+    const [part] = await importModel("box.ply", asciiPly(boxCorners([1, 2, 3]), BOX_QUADS));
+    expect(part.stats).toEqual({ vertices: 8, faces: 12, boundingBox: { x: 1, y: 2, z: 3 } });
+    expect(part.object.name).toBe("model");
+    expectDefaultMaterial(part.object.material);
+    // Indexed: the normal of a corner is the normalised sum over the faces that share it.
+    const normal = part.object.geometry.getAttribute("normal");
+    const corner6 = [normal.getX(6), normal.getY(6), normal.getZ(6)];
+    corner6.forEach((value) => expect(value).toBeGreaterThan(0));
+    expect(Math.hypot(...corner6)).toBeCloseTo(1, 6);
+  });
+
+  it("shows per-face colours in the default material, one normal per triangle", async () => {
+    const triangles = BOX_QUADS.flatMap(([a, b, c, d]) => [
+      [a, b, c],
+      [a, c, d],
+    ]);
+    const colours = triangles.map(() => [255, 0, 0]);
+    const ply = asciiPly(boxCorners(), triangles, { faceColors: colours });
+    const [part] = await importModel("painted.ply", ply);
+    expect(part.stats.vertices).toBe(36);
+    expect(part.stats.faces).toBe(12);
+    expectDefaultMaterial(part.object.material);
+    const normal = part.object.geometry.getAttribute("normal");
+    expect([normal.getX(0) + 0, normal.getY(0) + 0, normal.getZ(0)]).toEqual([0, 0, -1]);
+  });
+
+  it("shows per-vertex colours in the default material", async () => {
+    const colours = boxCorners().map(() => [0, 255, 0]);
+    const ply = asciiPly(boxCorners(), BOX_QUADS, { vertexColors: colours });
+    const [part] = await importModel("green.ply", ply);
+    expect(part.object.geometry.getAttribute("color")).toBeDefined();
+    expectDefaultMaterial(part.object.material);
+  });
+});
+
+describe("OBJ", () => {
+  it("counts 10 bare vertices as 10 vertices and 3 faces", async () => {
+    const lines = Array.from({ length: 10 }, (_, i) => `v ${i} ${i * 2} 0`).join("\n");
+    const [part] = await importModel("cloud.obj", text(lines));
+    expect(part.stats).toEqual({ vertices: 10, faces: 3, boundingBox: { x: 9, y: 18, z: 0 } });
+    expect(part.object).toBeInstanceOf(Group);
+  });
+
+  it("gives one part with a new default material on each of three objects", async () => {
+    const obj = ["A", "B", "C"].map((name) => boxObj({ name })).join("");
+    // Vertex numbers are global in OBJ: shift the later objects' face references.
+    const shifted = obj
+      .split("\n")
+      .reduce(
+        (state, line) => {
+          if (line.startsWith("o ")) state.offset = state.seen;
+          if (line.startsWith("v ")) state.seen++;
+          const out = line.startsWith("f ")
+            ? "f " +
+              line
+                .slice(2)
+                .split(" ")
+                .map((i) => Number(i) + state.offset)
+                .join(" ")
+            : line;
+          state.lines.push(out);
+          return state;
+        },
+        { lines: [], seen: 0, offset: 0 },
+      )
+      .lines.join("\n");
+    const [part, ...rest] = await importModel("three.obj", text(shifted));
+    expect(rest).toHaveLength(0);
+    expect(part.name).toBe("three.obj");
+    expect(part.object.name).toBe("");
+    const meshes = meshesOf(part.object);
+    expect(meshes.map((mesh) => mesh.name)).toEqual(["A", "B", "C"]);
+    meshes.forEach((mesh) => expectDefaultMaterial(mesh.material));
+    expect(new Set(meshes.map((mesh) => mesh.material)).size).toBe(3);
+    expect(part.stats.vertices).toBe(3 * 36);
+    expect(part.stats.faces).toBe(3 * 12);
+  });
+
+  it("keeps the file's normals and computes missing ones per triangle", async () => {
+    const [withNormals] = await importModel("n.obj", text(boxObj({ normals: true })));
+    const kept = meshesOf(withNormals.object)[0].geometry.getAttribute("normal");
+    expect(new Set(kept.array)).toEqual(new Set([0, 1]));
+    expect(kept.getZ(0)).toBe(1);
+
+    const [without] = await importModel("plain.obj", text(boxObj()));
+    const computed = meshesOf(without.object)[0].geometry.getAttribute("normal");
+    expect([computed.getX(0) + 0, computed.getY(0) + 0, computed.getZ(0)]).toEqual([0, 0, -1]);
+  });
+
+  it("drops a byte-order mark and never reads material libraries", async () => {
+    const obj = "\ufeffmtllib missing.mtl\nusemtl red\n" + boxObj();
+    const [part] = await importModel("bom.obj", text(obj));
+    expect(part.stats.faces).toBe(12);
+    expectDefaultMaterial(meshesOf(part.object)[0].material);
+  });
+});
+
+describe("makeModelPart and computeModelStats", () => {
+  const boxMesh = (size) => {
+    const geometry = new BufferGeometry();
+    const corners = boxCorners(size).flat();
+    geometry.setAttribute("position", new BufferAttribute(new Float32Array(corners), 3));
+    geometry.setIndex(BOX_QUADS.flatMap(([a, b, c, d]) => [a, b, c, a, c, d]));
+    return new Mesh(geometry, new MeshBasicMaterial());
+  };
+
+  it.each([
+    ["  Left  ", 2, 0, "Left"],
+    ["", 2, 1, "Model 2"],
+    [" \t ", 3, 2, "Model 3"],
+    ["Named", 1, 0, "file.3mf"],
+  ])("object name %j, count %i, index %i is shown as %j", (objectName, count, index, name) => {
+    const group = new Group();
+    group.name = objectName;
+    group.add(boxMesh());
+    expect(makeModelPart(group, "file.3mf", count, index).name).toBe(name);
+  });
+
+  it("drops the root's own placement but keeps transforms inside", () => {
+    const group = new Group();
+    const inner = boxMesh([1, 2, 3]);
+    inner.position.set(10, 0, 0);
+    group.add(inner);
+    group.position.set(5, 5, 5);
+    group.rotation.set(0, 0, Math.PI / 2);
+    group.scale.set(4, 4, 4);
+    const part = makeModelPart(group, "x.stl", 1, 0);
+    expect(group.position.toArray()).toEqual([0, 0, 0]);
+    expect(group.scale.toArray()).toEqual([1, 1, 1]);
+    expect(group.quaternion.toArray()).toEqual([0, 0, 0, 1]);
+    expect(inner.getWorldPosition(inner.position.clone()).toArray()).toEqual([10, 0, 0]);
+    expect(part.stats.boundingBox).toEqual({ x: 1, y: 2, z: 3 });
+  });
+
+  it("adds fractions of faces before rounding once, halves up", () => {
+    const points = (count) => {
+      const geometry = new BufferGeometry();
+      geometry.setAttribute("position", new BufferAttribute(new Float32Array(count * 3), 3));
+      return new Mesh(geometry);
+    };
+    const group = new Group();
+    group.add(points(1), points(1), points(2), points(2)); // 1/3 + 1/3 + 2/3 + 2/3 = 2
+    expect(computeModelStats(group)).toMatchObject({ vertices: 6, faces: 2 });
+    const half = new Group();
+    half.add(points(1), points(1), points(2), points(3)); // 7/3 = 2.33
+    expect(computeModelStats(half).faces).toBe(2);
+    const up = new Group();
+    up.add(points(2), points(2), points(3), points(1), points(1), points(0)); // 9/3 + ... = 3
+    expect(computeModelStats(up).faces).toBe(3);
+  });
+
+  it("gives a zero box for a subtree without geometry", () => {
+    expect(computeModelStats(new Group())).toEqual({
+      vertices: 0,
+      faces: 0,
+      boundingBox: { x: 0, y: 0, z: 0 },
+    });
+  });
+});
+
+describe("splitThreeMfGroup", () => {
+  it("keeps children that hold something, in order, else the group itself", () => {
+    const group = new Group();
+    const first = new Group().add(new Mesh(new BufferGeometry()));
+    const empty = new Group();
+    const mesh = new Mesh(new BufferGeometry());
+    group.add(first, empty, mesh);
+    expect(splitThreeMfGroup(group)).toEqual([first, mesh]);
+    const hollow = new Group().add(new Group());
+    expect(splitThreeMfGroup(hollow)).toEqual([hollow]);
+  });
+});
+
+describe("exactArrayBuffer", () => {
+  it("copies exactly the viewed bytes", () => {
+    const view = viewInLargerBuffer(new Uint8Array([1, 2, 3]));
+    const buffer = exactArrayBuffer(view);
+    expect(buffer.byteLength).toBe(3);
+    expect([...new Uint8Array(buffer)]).toEqual([1, 2, 3]);
+    expect(buffer).not.toBe(view.buffer);
+  });
+});
+
+describe("disposeParts", () => {
+  it("disposes geometries, every material of a list and the textures they hold", () => {
+    const geometry = new BufferGeometry();
+    const map = new Texture();
+    const normalMap = new Texture();
+    const materials = [new MeshStandardMaterial({ map, normalMap }), createDefaultMaterial()];
+    const mesh = new Mesh(geometry, materials);
+    const other = new Mesh(new BufferGeometry(), createDefaultMaterial());
+    const spies = [geometry, ...materials, map, normalMap, other.geometry, other.material].map(
+      (resource) => vi.spyOn(resource, "dispose"),
+    );
+    disposeParts([{ object: new Group().add(mesh) }, { object: other }]);
+    spies.forEach((spy) => expect(spy).toHaveBeenCalledTimes(1));
+  });
+
+  it("disposes resources shared between parts once", () => {
+    const geometry = new BufferGeometry();
+    const material = createDefaultMaterial();
+    const geometrySpy = vi.spyOn(geometry, "dispose");
+    const materialSpy = vi.spyOn(material, "dispose");
+    const parts = [0, 1].map(() => ({ object: new Mesh(geometry, material) }));
+    disposeParts(parts);
+    expect(geometrySpy).toHaveBeenCalledTimes(1);
+    expect(materialSpy).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe("createDefaultMaterial", () => {
+  it("makes a new material each time", () => {
+    const a = createDefaultMaterial();
+    expectDefaultMaterial(a);
+    expect(createDefaultMaterial()).not.toBe(a);
+  });
+});
