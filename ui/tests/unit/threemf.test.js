@@ -1,0 +1,393 @@
+import { describe, expect, it } from "vitest";
+import { unzipSync } from "fflate";
+import { ThreeMFLoader } from "three/examples/jsm/loaders/3MFLoader.js";
+import { importModel } from "../../viewer/import.js";
+import { flattenThreeMfPackage, parseThreeMf } from "../../viewer/threemf.js";
+import { text } from "./fixtures/models.js";
+import {
+  CONTENT_TYPES,
+  GEAR,
+  PRODUCTION_NS,
+  SHAFT,
+  TEXTURE_TYPE,
+  componentObject,
+  meshObject,
+  modelXml,
+  productionEntries,
+  relationships,
+  zipDirectory,
+  zipPackage,
+} from "./fixtures/threemf.js";
+
+const buffer = (bytes) => bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
+const packageOf = (entries, options) => buffer(zipPackage(entries, options));
+const decode = (bytes) => new TextDecoder().decode(bytes);
+const parseXml = (bytes) => new DOMParser().parseFromString(decode(bytes), "application/xml");
+
+async function flatten(entries) {
+  const result = await flattenThreeMfPackage(packageOf(entries));
+  if (result === null) return null;
+  const bytes = new Uint8Array(result);
+  return { bytes, entries: unzipSync(bytes), directory: zipDirectory(bytes) };
+}
+
+// The root document's objects and build items as plain records.
+function summary(document) {
+  const objects = [...document.querySelectorAll("resources > object")].map((object) => ({
+    id: object.getAttribute("id"),
+    name: object.getAttribute("name"),
+    components: [...object.querySelectorAll("component")].map((c) => c.getAttribute("objectid")),
+  }));
+  const items = [...document.querySelectorAll("build > item")].map((item) =>
+    item.getAttribute("objectid"),
+  );
+  return { objects, items };
+}
+
+const SIZE = ([x, y, z]) => ({ x, y, z });
+const GEAR_STATS = { vertices: 8, faces: 12, boundingBox: SIZE(GEAR) };
+const SHAFT_STATS = { vertices: 8, faces: 12, boundingBox: SIZE(SHAFT) };
+
+describe("flattenThreeMfPackage on the Production Extension example", () => {
+  it("renumbers across the package and gathers every object in the root part", async () => {
+    const flat = await flatten(productionEntries());
+    expect(flat.directory).toEqual(
+      ["[Content_Types].xml", "_rels/.rels", "3D/3dmodel.model", "Metadata/thumbnail.png"].map(
+        (name) => ({ name, method: 0 }),
+      ),
+    );
+    const rootText = decode(flat.entries["3D/3dmodel.model"]);
+    expect(summary(parseXml(flat.entries["3D/3dmodel.model"]))).toEqual({
+      objects: [
+        { id: "1", name: null, components: ["3"] },
+        { id: "2", name: null, components: ["4"] },
+        { id: "3", name: "Gear", components: [] },
+        { id: "4", name: "Shaft", components: [] },
+      ],
+      items: ["1", "2"],
+    });
+    expect(rootText).not.toMatch(/p:path|requiredextensions/);
+    expect([...flat.entries["Metadata/thumbnail.png"]]).toEqual([0x89, 0x50, 0x4e, 0x47, 1, 2, 3]);
+    expect(decode(flat.entries["[Content_Types].xml"])).toBe(CONTENT_TYPES);
+  });
+
+  it("imports as two parts, Model 1 and Model 2, holding Gear and Shaft", async () => {
+    const parts = await importModel("assembly.3mf", new Uint8Array(packageOf(productionEntries())));
+    expect(parts.map((part) => part.name)).toEqual(["Model 1", "Model 2"]);
+    expect(parts.map((part) => part.stats)).toEqual([GEAR_STATS, SHAFT_STATS]);
+  });
+
+  it("finds parts whatever the letter case of p:path", async () => {
+    const flat = await flatten(productionEntries({ path: "/3d/objects/PARTS.MODEL" }));
+    expect(summary(parseXml(flat.entries["3D/3dmodel.model"])).objects[0].components).toEqual([
+      "3",
+    ]);
+    const parts = await importModel(
+      "a.3mf",
+      zipPackage(productionEntries({ path: "3d/Objects/Parts.Model" })),
+    );
+    expect(parts.map((part) => part.stats)).toEqual([GEAR_STATS, SHAFT_STATS]);
+  });
+
+  it("keeps a texture relationship of the model relationships and drops the model one", async () => {
+    const flat = await flatten(
+      productionEntries({
+        modelRelationships: [
+          { target: "/3D/Objects/parts.model" },
+          { target: "/3D/Texture/wood.png", type: TEXTURE_TYPE, id: "tex" },
+          { target: "/3D/Other.MODEL" },
+        ],
+      }),
+    );
+    expect(flat.directory.map((entry) => entry.name)).toContain("3D/_rels/3dmodel.model.rels");
+    const kept = parseXml(flat.entries["3D/_rels/3dmodel.model.rels"]);
+    expect([...kept.querySelectorAll("Relationship")].map((r) => r.getAttribute("Target"))).toEqual(
+      ["/3D/Texture/wood.png"],
+    );
+  });
+
+  it("numbers by archive order when the other part comes first", async () => {
+    const entries = productionEntries({ partsFirst: true });
+    const flat = await flatten(entries);
+    expect(flat.directory.map((entry) => entry.name)).toEqual([
+      "[Content_Types].xml",
+      "_rels/.rels",
+      "3D/3dmodel.model",
+      "Metadata/thumbnail.png",
+    ]);
+    expect(summary(parseXml(flat.entries["3D/3dmodel.model"]))).toEqual({
+      objects: [
+        { id: "3", name: null, components: ["1"] },
+        { id: "4", name: null, components: ["2"] },
+        { id: "1", name: "Gear", components: [] },
+        { id: "2", name: "Shaft", components: [] },
+      ],
+      items: ["3", "4"],
+    });
+    const parts = await importModel("a.3mf", zipPackage(entries));
+    expect(parts.map((part) => part.stats)).toEqual([GEAR_STATS, SHAFT_STATS]);
+  });
+
+  it("resolves a build item's p:path in the part it names", async () => {
+    const entries = productionEntries({
+      extraItems: [
+        'p:path="/3D/Objects/parts.model" objectid="1"',
+        'p:path="/x.model" objectid="2"',
+      ],
+    });
+    const flat = await flatten(entries);
+    expect(summary(parseXml(flat.entries["3D/3dmodel.model"])).items).toEqual(["1", "2", "3", "2"]);
+    expect(decode(flat.entries["3D/3dmodel.model"])).not.toMatch(/p:path/);
+    const parts = await importModel("a.3mf", zipPackage(entries));
+    expect(parts.map((part) => part.name)).toEqual(["Model 1", "Model 2", "Gear", "Model 4"]);
+    expect(parts[2].stats).toEqual(GEAR_STATS);
+  });
+
+  it("leaves a reference to a missing part as written", async () => {
+    const entries = productionEntries();
+    entries[2][1] = modelXml({
+      objects: [
+        componentObject(7, ['p:path="/3D/Objects/missing.model" objectid="1"']),
+        componentObject(8, ['p:path="/3D/Objects/parts.model" objectid="9"']),
+      ],
+      items: ['objectid="7"'],
+    });
+    const flat = await flatten(entries);
+    expect(summary(parseXml(flat.entries["3D/3dmodel.model"])).objects.slice(0, 2)).toEqual([
+      { id: "1", name: null, components: ["1"] },
+      { id: "2", name: null, components: ["9"] },
+    ]);
+  });
+
+  it("removes the production path under any prefix", async () => {
+    const entries = productionEntries();
+    entries[2][1] = modelXml({
+      attributes: `xmlns:prod="${PRODUCTION_NS}"`,
+      objects: [componentObject(1, ['prod:path="/3D/Objects/parts.model" objectid="1"'])],
+      items: ['objectid="1"'],
+    });
+    const flat = await flatten(entries);
+    const root = parseXml(flat.entries["3D/3dmodel.model"]);
+    const component = root.querySelector("component");
+    expect(component.attributes).toHaveLength(1);
+    // Only "p:path" names another part, so this component still points into its own part.
+    expect(component.getAttribute("objectid")).toBe("1");
+  });
+});
+
+describe("flattenThreeMfPackage with a single model part", () => {
+  it("returns null when no component names a part", async () => {
+    const entries = [
+      ["[Content_Types].xml", CONTENT_TYPES],
+      ["_rels/.rels", relationships([{ target: "/3D/3dmodel.model" }])],
+      ["3D/3dmodel.model", modelXml({ objects: [meshObject(4, GEAR)], items: ['objectid="4"'] })],
+    ];
+    expect(await flatten(entries)).toBeNull();
+  });
+
+  it("renumbers and strips p:path when components name the part itself", async () => {
+    const root = modelXml({
+      attributes: 'requiredextensions="p"',
+      objects: [
+        meshObject(5, GEAR),
+        meshObject(7, SHAFT),
+        componentObject(9, ['p:path="/3D/3dmodel.model" objectid="5"', 'objectid="7"']),
+      ],
+      items: ['objectid="9"'],
+    });
+    const entries = [
+      ["[Content_Types].xml", CONTENT_TYPES],
+      ["_rels/.rels", relationships([{ target: "/3D/3dmodel.model" }])],
+      ["3D/3dmodel.model", root],
+    ];
+    const flat = await flatten(entries);
+    const rootText = decode(flat.entries["3D/3dmodel.model"]);
+    expect(summary(parseXml(flat.entries["3D/3dmodel.model"]))).toEqual({
+      objects: [
+        { id: "1", name: null, components: [] },
+        { id: "2", name: null, components: [] },
+        { id: "3", name: null, components: ["1", "2"] },
+      ],
+      items: ["3"],
+    });
+    expect(rootText).not.toMatch(/p:path|requiredextensions/);
+    const [part] = await importModel("self.3mf", zipPackage(entries));
+    expect(part.stats).toEqual({ vertices: 16, faces: 24, boundingBox: SIZE(SHAFT) });
+  });
+});
+
+describe("flattenThreeMfPackage gives up on packages it cannot help", () => {
+  const parts = productionEntries().filter(([name]) => name.endsWith(".model"));
+  const withRels = (rels) => [["_rels/.rels", rels], ...parts];
+
+  it.each([
+    ["no package relationships", parts],
+    [
+      "relationships under another name",
+      [["rels/.rels", relationships([{ target: "/3D/3dmodel.model" }])], ...parts],
+    ],
+    [
+      "no 3D-model relationship",
+      withRels(relationships([{ target: "/3D/3dmodel.model", type: "http://x/3DModel" }])),
+    ],
+    ["an empty Target", withRels(relationships([{ target: "" }]))],
+    ["a Target naming no part", withRels(relationships([{ target: "/3D/missing.model" }]))],
+    ["a relationships file that is not XML", withRels("<<<")],
+    [
+      "a root part without resources",
+      [
+        ["_rels/.rels", relationships([{ target: "/3D/3dmodel.model" }])],
+        ["3D/3dmodel.model", '<model xmlns="x"><build/></model>'],
+        parts[1],
+      ],
+    ],
+    [
+      "a root part that is not XML",
+      [
+        ["_rels/.rels", relationships([{ target: "/3D/3dmodel.model" }])],
+        ["3D/3dmodel.model", "garbage"],
+        parts[1],
+      ],
+    ],
+  ])("%s", async (_, entries) => {
+    expect(await flatten(entries)).toBeNull();
+  });
+
+  it("takes the first relationship whose Type contains 3dmodel", async () => {
+    const rels = relationships([
+      { target: "/3D/thumb.png", type: "http://x/thumbnail" },
+      { target: "/3D/3dmodel.model" },
+      { target: "/3D/Objects/parts.model" },
+    ]);
+    const flat = await flatten([["_rels/.rels", rels], ...parts]);
+    expect(Object.keys(flat.entries)).toEqual(["_rels/.rels", "3D/3dmodel.model"]);
+  });
+});
+
+describe("zip errors", () => {
+  it("rejects bytes that are not a zip before the parser is tried", async () => {
+    await expect(flattenThreeMfPackage(buffer(text("not a zip at all")))).rejects.toThrow(
+      /^invalid zip data$/,
+    );
+    await expect(importModel("x.3mf", text("not a zip at all"))).rejects.toThrow(
+      /^invalid zip data$/,
+    );
+  });
+
+  it("rejects an entry with an unknown compression method", async () => {
+    const bytes = zipPackage(productionEntries(), { level: 0 });
+    const view = new DataView(bytes.buffer);
+    // Mark every entry as method 99 in its local header and in the central directory.
+    for (let i = 0; i + 4 <= bytes.length; i++) {
+      const signature = view.getUint32(i, true);
+      if (signature === 0x04034b50) view.setUint16(i + 8, 99, true);
+      if (signature === 0x02014b50) view.setUint16(i + 10, 99, true);
+    }
+    await expect(importModel("x.3mf", bytes)).rejects.toThrow(/^unknown compression type 99$/);
+  });
+});
+
+describe("parseThreeMf falls back to the package as written", () => {
+  // An extra model part outside 3D/ is invisible to the parser but flattened into the root
+  // part, where its dangling component makes the parser throw.
+  const strayPart = [
+    "Extra/stray.model",
+    modelXml({ objects: [componentObject(1, ['objectid="99"'])] }),
+  ];
+  const rootWith = (items) => [
+    ["[Content_Types].xml", CONTENT_TYPES],
+    ["_rels/.rels", relationships([{ target: "/3D/3dmodel.model" }])],
+    ["3D/3dmodel.model", modelXml({ objects: [meshObject(1, GEAR, "Gear")], items })],
+    strayPart,
+  ];
+  const errorOf = (fn) => {
+    try {
+      fn();
+    } catch (error) {
+      return error;
+    }
+    throw new Error("expected a throw");
+  };
+
+  it("shows the untouched package when the parser rejects the flattened one", async () => {
+    const original = packageOf(rootWith(['objectid="1"']));
+    const flattened = await flattenThreeMfPackage(original);
+    expect(() => new ThreeMFLoader().parse(flattened)).toThrow();
+    const objects = await parseThreeMf(original);
+    expect(objects).toHaveLength(1);
+    expect(objects[0].name).toBe("Gear");
+  });
+
+  it("reports the flattened package's error when both fail", async () => {
+    const original = packageOf(rootWith(['objectid="42"']));
+    const flattened = await flattenThreeMfPackage(original);
+    const first = errorOf(() => new ThreeMFLoader().parse(flattened));
+    const second = errorOf(() => new ThreeMFLoader().parse(original));
+    expect(first.message).not.toBe(second.message);
+    await expect(parseThreeMf(original)).rejects.toThrow(first.message);
+    await expect(importModel("x.3mf", new Uint8Array(original))).rejects.toThrow(first.message);
+  });
+
+  it("reports the parser's error for a package it need not flatten", async () => {
+    const entries = [["3D/3dmodel.model", modelXml({ objects: [meshObject(1, GEAR)] })]];
+    await expect(importModel("x.3mf", zipPackage(entries))).rejects.toThrow(
+      "THREE.ThreeMFLoader: Cannot find relationship file `rels` in 3MF archive.",
+    );
+  });
+});
+
+describe("3MF parts", () => {
+  const single = (objects, items) => [
+    ["[Content_Types].xml", CONTENT_TYPES],
+    ["_rels/.rels", relationships([{ target: "/3D/3dmodel.model" }])],
+    ["3D/3dmodel.model", modelXml({ objects, items })],
+  ];
+
+  it("names parts after their objects, in build order", async () => {
+    const entries = single(
+      [meshObject(1, GEAR, "  Left  "), meshObject(2, SHAFT)],
+      ['objectid="1"', 'objectid="2"'],
+    );
+    const parts = await importModel("pair.3mf", zipPackage(entries));
+    expect(parts.map((part) => part.name)).toEqual(["Left", "Model 2"]);
+    expect(parts.map((part) => part.stats)).toEqual([GEAR_STATS, SHAFT_STATS]);
+  });
+
+  it("names a single part after the file", async () => {
+    const entries = single([meshObject(1, GEAR, "Named")], ['objectid="1"']);
+    const parts = await importModel("one.3mf", zipPackage(entries));
+    expect(parts.map((part) => part.name)).toEqual(["one.3mf"]);
+  });
+
+  it("shows a rotated and moved build item in its object's own coordinates", async () => {
+    const entries = single(
+      [meshObject(1, [1, 2, 3])],
+      ['objectid="1" transform="0 1 0 -1 0 0 0 0 1 10 20 30"'],
+    );
+    const [part] = await importModel("turned.3mf", zipPackage(entries));
+    expect(part.stats.boundingBox).toEqual({ x: 1, y: 2, z: 3 });
+    expect(part.object.position.toArray()).toEqual([0, 0, 0]);
+  });
+
+  it("gives the whole group with zero stats when the only object holds no triangles", async () => {
+    const empty = '<object id="1" type="model"><mesh><vertices/><triangles/></mesh></object>';
+    const [part, ...rest] = await importModel(
+      "empty.3mf",
+      zipPackage(single([empty], ['objectid="1"'])),
+    );
+    expect(rest).toHaveLength(0);
+    expect(part.name).toBe("empty.3mf");
+    expect(part.stats).toEqual({ vertices: 0, faces: 0, boundingBox: { x: 0, y: 0, z: 0 } });
+  });
+
+  it("shares geometry between parts that place one object twice", async () => {
+    const entries = single([meshObject(1, GEAR)], ['objectid="1"', 'objectid="1"']);
+    const [first, second] = await importModel("twice.3mf", zipPackage(entries));
+    const geometryOf = (part) => {
+      let geometry;
+      part.object.traverse((node) => node.isMesh && (geometry = node.geometry));
+      return geometry;
+    };
+    expect(geometryOf(first)).toBe(geometryOf(second));
+  });
+});
