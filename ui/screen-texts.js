@@ -30,6 +30,7 @@ export function failureTexts(message, fileName) {
   return { errorText: message, recoveryHint: "" };
 }
 
+// The viewer's own message is kept when it already says that the view could not start.
 export function viewerStartError(message) {
-  return `The 3D view could not start: ${message}`;
+  return /could not start/i.test(message) ? message : `The 3D view could not start: ${message}`;
 }

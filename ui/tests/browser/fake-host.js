@@ -1,0 +1,97 @@
+// A stand-in for the desktop host at the level of its transport: it receives the page's bridge
+// messages through window.webkit.messageHandlers.vorn.postMessage and answers them through
+// window.__vornBridge.reply, as the real host does. Each test says how each command answers
+// (a result, an error text, or held back until the test releases it), reads the calls that the
+// page made, and can emit host events such as "open-file".
+
+// Runs in the page before any of its scripts. `rules` maps a command name to its first answer.
+function fakeHostInPage(rules) {
+  const state = {
+    rules: { ...rules },
+    calls: [],
+    messages: [],
+    held: [],
+    listeners: [],
+    unlistened: [],
+  };
+  let nextListener = 1;
+
+  // Answers arrive on a later task, as they would from another process.
+  function reply(id, ok, value) {
+    setTimeout(() => window.__vornBridge.reply(id, ok, value), 0);
+  }
+
+  function answer(id, rule) {
+    reply(id, rule.ok, rule.value);
+  }
+
+  function receive(text) {
+    const message = JSON.parse(text);
+    state.messages.push(`${message.kind} ${message.cmd ?? message.event}`);
+    if (message.kind === "invoke") {
+      state.calls.push({ cmd: message.cmd, args: message.args });
+      const rule = state.rules[message.cmd] ?? {
+        ok: false,
+        value: `No answer set for ${message.cmd}`,
+      };
+      if (rule.hold) state.held.push({ id: message.id, cmd: message.cmd });
+      else answer(message.id, rule);
+    } else if (message.kind === "listen") {
+      const listener = nextListener++;
+      state.listeners.push({ listener, event: message.event });
+      reply(message.id, true, listener);
+    } else if (message.kind === "unlisten") {
+      state.unlistened.push(message.listener);
+      state.listeners = state.listeners.filter((entry) => entry.listener !== message.listener);
+      reply(message.id, true, null);
+    }
+  }
+
+  window.webkit = { messageHandlers: { vorn: { postMessage: receive } } };
+  window.__fakeHost = {
+    state,
+    setRule(cmd, rule) {
+      state.rules[cmd] = rule;
+    },
+    // Settles the oldest held call of `cmd`; false when none is waiting.
+    release(cmd, rule) {
+      const index = state.held.findIndex((call) => call.cmd === cmd);
+      if (index < 0) return false;
+      const [call] = state.held.splice(index, 1);
+      answer(call.id, rule);
+      return true;
+    },
+    emit(event, payload) {
+      for (const entry of state.listeners) {
+        if (entry.event === event) window.__vornBridge.emit(entry.listener, event, payload);
+      }
+      return state.listeners.filter((entry) => entry.event === event).length;
+    },
+  };
+}
+
+// Answer shapes for the rules.
+export const ok = (value) => ({ ok: true, value });
+export const fail = (text) => ({ ok: false, value: text });
+export const hold = () => ({ hold: true });
+
+export function modelFile(fileName, filePath, bytes) {
+  return { fileName, filePath, data: Buffer.from(bytes).toString("base64") };
+}
+
+// Installs the fake host into every page of `page`'s future loads; `rules` holds the answers
+// in place before the page's own script starts (get_launch_model is asked at once).
+export async function installFakeHost(page, rules = {}) {
+  await page.addInitScript(fakeHostInPage, { get_launch_model: ok(null), ...rules });
+  return {
+    setRule: (cmd, rule) => page.evaluate(([c, r]) => window.__fakeHost.setRule(c, r), [cmd, rule]),
+    release: (cmd, rule) => page.evaluate(([c, r]) => window.__fakeHost.release(c, r), [cmd, rule]),
+    emit: (event, payload) =>
+      page.evaluate(([e, p]) => window.__fakeHost.emit(e, p), [event, payload]),
+    calls: () => page.evaluate(() => structuredClone(window.__fakeHost.state.calls)),
+    messages: () => page.evaluate(() => [...window.__fakeHost.state.messages]),
+    held: () => page.evaluate(() => window.__fakeHost.state.held.map((call) => call.cmd)),
+    listeners: () => page.evaluate(() => structuredClone(window.__fakeHost.state.listeners)),
+    unlistened: () => page.evaluate(() => [...window.__fakeHost.state.unlistened]),
+  };
+}
