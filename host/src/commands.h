@@ -3,18 +3,21 @@
 
 #include <expected>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "launch.h"
 #include "shell.h"
 
 namespace vorn {
 
+// JSON values of the bridge keep their keys in insertion order, so a ModelFile goes out as
+// fileName, filePath, data.
+using Json = nlohmann::ordered_json;
+
 // A command answers once: a JSON result (null for "nothing") or the plain error text.
-using CommandResult = std::expected<nlohmann::json, std::string>;
+using CommandResult = std::expected<Json, std::string>;
 using Reply = std::function<void(CommandResult)>;
 
 struct CommandContext {
@@ -25,7 +28,13 @@ struct CommandContext {
 // Runs the command `name` with the argument record `args` and answers through `reply`, exactly
 // once, possibly later (the open dialog answers when it closes). Unknown names and missing or
 // non-string arguments are refused with the bridge's own error and run no command body.
-void dispatch(std::string_view name, const nlohmann::json& args, CommandContext& context,
-              Reply reply);
+void dispatch(std::string_view name, const Json& args, CommandContext& context, Reply reply);
+
+// The five command names, as the page calls them.
+inline constexpr std::string_view GET_LAUNCH_MODEL = "get_launch_model";
+inline constexpr std::string_view READ_MODEL_PATH = "read_model_path";
+inline constexpr std::string_view OPEN_MODEL_FILE = "open_model_file";
+inline constexpr std::string_view OPEN_IN_DEFAULT_APP = "open_in_default_app";
+inline constexpr std::string_view OPEN_URL = "open_url";
 
 }  // namespace vorn

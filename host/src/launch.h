@@ -15,7 +15,7 @@ namespace vorn {
 std::optional<std::string> find_model_argument(std::span<const std::string> args);
 
 class LaunchArg {
-public:
+  public:
     explicit LaunchArg(std::optional<std::string> path) : path_(std::move(path)) {}
 
     // Runs `use` with the path taken out (absent from then on) while the lock is held. A `use`
@@ -24,7 +24,7 @@ public:
     auto with_taken_path(Use&& use)
         -> std::expected<decltype(use(std::optional<std::string>{})), std::string>;
 
-private:
+  private:
     std::mutex mutex_;
     bool poisoned_ = false;
     std::optional<std::string> path_;

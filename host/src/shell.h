@@ -12,7 +12,7 @@
 namespace vorn {
 
 struct DialogFilter {
-    std::string name;                     // "3D Models"
+    std::string name;                              // "3D Models"
     std::span<const std::string_view> extensions;  // lower case, without the dot
 };
 
@@ -26,7 +26,7 @@ struct DialogPickedUri {  // the dialog could only name the choice as a link, no
 using DialogResult = std::variant<DialogCancelled, DialogPickedPath, DialogPickedUri>;
 
 class Shell {
-public:
+  public:
     virtual ~Shell() = default;
 
     // Shows the native single-file open dialog without blocking the event loop; `done` runs

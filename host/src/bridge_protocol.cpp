@@ -1,0 +1,296 @@
+#include "bridge_protocol.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "utf8.h"
+
+namespace vorn {
+namespace {
+
+// Bytes that a JSON string cannot hold as they are.
+constexpr std::array<bool, 256> make_needs_escape() {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 0x20; ++c) table[c] = true;
+    table['"'] = true;
+    table['\\'] = true;
+    return table;
+}
+constexpr auto NEEDS_ESCAPE = make_needs_escape();
+
+void append_json_string(std::string& out, const std::string& text) {
+    bool plain = true;
+    bool ascii = true;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        plain = plain && !NEEDS_ESCAPE[byte];
+        ascii = ascii && byte < 0x80;
+    }
+    // Base64 and most paths take the plain path: copied as they are, at memory speed.
+    if (plain && (ascii || is_valid_utf8(text))) {
+        out.push_back('"');
+        out.append(text);
+        out.push_back('"');
+        return;
+    }
+    out.append(Json(text).dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+void append_json(std::string& out, const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::string:
+            append_json_string(out, value.get_ref<const std::string&>());
+            return;
+        case Json::value_t::object: {
+            out.push_back('{');
+            bool first = true;
+            for (const auto& [key, item] : value.items()) {
+                if (!first) out.push_back(',');
+                first = false;
+                append_json_string(out, key);
+                out.push_back(':');
+                append_json(out, item);
+            }
+            out.push_back('}');
+            return;
+        }
+        case Json::value_t::array: {
+            out.push_back('[');
+            bool first = true;
+            for (const auto& item : value) {
+                if (!first) out.push_back(',');
+                first = false;
+                append_json(out, item);
+            }
+            out.push_back(']');
+            return;
+        }
+        default:
+            out.append(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+            return;
+    }
+}
+
+// Roughly the length of `value` as JSON text, so that one allocation holds it.
+std::size_t size_hint(const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::string:
+            return value.get_ref<const std::string&>().size() + 2;
+        case Json::value_t::object: {
+            std::size_t size = 2;
+            for (const auto& [key, item] : value.items()) size += key.size() + 4 + size_hint(item);
+            return size;
+        }
+        case Json::value_t::array: {
+            std::size_t size = 2;
+            for (const auto& item : value) size += 1 + size_hint(item);
+            return size;
+        }
+        default:
+            return 24;
+    }
+}
+
+// The id of a text that does not parse or is too long to parse, when it starts the way the
+// page's bridge writes every request: {"id":<digits>, ... so that the call is still answered.
+std::optional<RequestId> leading_id(std::string_view text) {
+    constexpr std::string_view PREFIX = "{\"id\":";
+    if (!text.starts_with(PREFIX)) return std::nullopt;
+    const char* const begin = text.data() + PREFIX.size();
+    const char* const end = text.data() + std::min(text.size(), PREFIX.size() + 20);
+    RequestId id = 0;
+    const auto [next, error] = std::from_chars(begin, end, id);
+    if (error != std::errc() || next == begin || id <= 0) return std::nullopt;
+    if (next == text.data() + text.size() || (*next != ',' && *next != '}')) return std::nullopt;
+    return id;
+}
+
+std::optional<RequestId> usable_id(const Json& request) {
+    const auto found = request.find("id");
+    if (found == request.end()) return std::nullopt;
+    if (found->is_number_unsigned()) {
+        const auto id = found->get<std::uint64_t>();
+        if (id == 0 || id > static_cast<std::uint64_t>(std::numeric_limits<RequestId>::max()))
+            return std::nullopt;
+        return static_cast<RequestId>(id);
+    }
+    if (found->is_number_integer()) {
+        const auto id = found->get<std::int64_t>();
+        if (id <= 0) return std::nullopt;
+        return id;
+    }
+    return std::nullopt;
+}
+
+const std::string* string_field(const Json& request, std::string_view key) {
+    const auto found = request.find(key);
+    if (found == request.end() || !found->is_string()) return nullptr;
+    return found->get_ptr<const std::string*>();
+}
+
+std::optional<ListenerId> listener_field(const Json& request) {
+    const auto found = request.find("listener");
+    if (found == request.end() || !found->is_number_integer()) return std::nullopt;
+    if (found->is_number_unsigned()) {
+        const auto id = found->get<std::uint64_t>();
+        if (id > static_cast<std::uint64_t>(std::numeric_limits<ListenerId>::max()))
+            return std::nullopt;
+        return static_cast<ListenerId>(id);
+    }
+    return found->get<std::int64_t>();
+}
+
+// One request's answer: the first call goes through, later ones are ignored.
+class OnceAnswer {
+  public:
+    OnceAnswer(RequestId id, Answer answer) : id_(id), answer_(std::move(answer)) {}
+
+    void operator()(bool ok, const Json& value) {
+        if (!answer_) return;
+        Answer answer = std::exchange(answer_, nullptr);
+        answer(id_, ok, value);
+    }
+    bool answered() const { return !answer_; }
+
+  private:
+    RequestId id_;
+    Answer answer_;
+};
+
+void handle_parsed(const Json& request, const std::shared_ptr<OnceAnswer>& answer,
+                   ListenerRegistry& listeners, CommandContext& context) {
+    const auto refuse = [&](std::string text) { (*answer)(false, Json(std::move(text))); };
+    const std::string* kind = string_field(request, "kind");
+    if (kind == nullptr) return refuse("Invalid request: kind must be a string");
+
+    if (*kind == "invoke") {
+        const std::string* command = string_field(request, "cmd");
+        if (command == nullptr) return refuse("Invalid request: cmd must be a string");
+        const auto args = request.find("args");
+        static const Json NO_ARGUMENTS = Json::object();
+        if (args != request.end() && !args->is_object())
+            return refuse("Invalid request: args must be an object");
+        dispatch(*command, args == request.end() ? NO_ARGUMENTS : *args, context,
+                 [answer](CommandResult result) {
+                     if (result)
+                         (*answer)(true, *result);
+                     else
+                         (*answer)(false, Json(std::move(result.error())));
+                 });
+        return;
+    }
+    if (*kind == "listen") {
+        const std::string* event = string_field(request, "event");
+        if (event == nullptr) return refuse("Invalid request: event must be a string");
+        return (*answer)(true, Json(listeners.add(*event)));
+    }
+    if (*kind == "unlisten") {
+        const std::string* event = string_field(request, "event");
+        if (event == nullptr) return refuse("Invalid request: event must be a string");
+        const auto listener = listener_field(request);
+        if (!listener) return refuse("Invalid request: listener must be an integer");
+        listeners.remove(*event, *listener);
+        return (*answer)(true, Json(nullptr));
+    }
+    refuse("Invalid request: unknown kind " + to_json_text(Json(*kind)));
+}
+
+}  // namespace
+
+ListenerId ListenerRegistry::add(std::string_view event) {
+    const ListenerId id = next_++;
+    auto found = by_event_.find(event);
+    if (found == by_event_.end()) found = by_event_.emplace(std::string(event), 0).first;
+    found->second.push_back(id);
+    return id;
+}
+
+bool ListenerRegistry::remove(std::string_view event, ListenerId listener) {
+    const auto found = by_event_.find(event);
+    if (found == by_event_.end()) return false;
+    auto& ids = found->second;
+    const auto at = std::find(ids.begin(), ids.end(), listener);
+    if (at == ids.end()) return false;
+    ids.erase(at);
+    if (ids.empty()) by_event_.erase(found);
+    return true;
+}
+
+std::vector<ListenerId> ListenerRegistry::listeners_of(std::string_view event) const {
+    const auto found = by_event_.find(event);
+    if (found == by_event_.end()) return {};
+    return found->second;
+}
+
+void handle_request(std::string_view text, ListenerRegistry& listeners, CommandContext& context,
+                    Answer answer) {
+    std::shared_ptr<OnceAnswer> once;
+    try {
+        if (text.size() > MAX_REQUEST_BYTES) {
+            if (const auto id = leading_id(text))
+                answer(*id, false,
+                       Json("Invalid request: longer than " + std::to_string(MAX_REQUEST_BYTES) +
+                            " bytes"));
+            return;
+        }
+        const Json request = Json::parse(text, nullptr, false);
+        if (request.is_discarded()) {
+            if (const auto id = leading_id(text))
+                answer(*id, false, Json("Invalid request: not a JSON text"));
+            return;
+        }
+        if (!request.is_object()) return;
+        const auto id = usable_id(request);
+        if (!id) return;
+        once = std::make_shared<OnceAnswer>(*id, std::move(answer));
+        handle_parsed(request, once, listeners, context);
+    } catch (const std::exception& error) {
+        if (once && !once->answered())
+            (*once)(false, Json(std::string("Invalid request: ") + error.what()));
+    } catch (...) {
+        if (once && !once->answered()) (*once)(false, Json("Invalid request"));
+    }
+}
+
+std::string to_json_text(const Json& value) {
+    std::string out;
+    out.reserve(size_hint(value));
+    append_json(out, value);
+    return out;
+}
+
+std::string reply_script(RequestId id, bool ok, const Json& value) {
+    constexpr std::string_view PREFIX = "window.__vornBridge.reply(";
+    std::string script;
+    script.reserve(PREFIX.size() + 32 + size_hint(value));
+    script.append(PREFIX);
+    script.append(std::to_string(id));
+    script.append(ok ? ",true," : ",false,");
+    append_json(script, value);
+    script.push_back(')');
+    return script;
+}
+
+std::string emit_script(ListenerId listener, std::string_view name, std::string_view payload_json) {
+    constexpr std::string_view PREFIX = "window.__vornBridge.emit(";
+    // The payload goes into a script as it is, so it has to be one JSON value and nothing more.
+    const bool is_json = Json::accept(payload_json);
+    std::string script;
+    script.reserve(PREFIX.size() + 32 + name.size() + payload_json.size());
+    script.append(PREFIX);
+    script.append(std::to_string(listener));
+    script.push_back(',');
+    append_json_string(script, std::string(name));
+    script.push_back(',');
+    script.append(is_json ? payload_json : std::string_view("null"));
+    script.push_back(')');
+    return script;
+}
+
+}  // namespace vorn

@@ -1,0 +1,62 @@
+// The message protocol between the page's bridge module (ui/bridge.js) and the host, apart from
+// how the texts travel. Page to host, one JSON text per request:
+//   {"id": n, "kind": "invoke", "cmd": name, "args": {...}}
+//   {"id": n, "kind": "listen", "event": name}
+//   {"id": n, "kind": "unlisten", "event": name, "listener": m}
+// Host to page, scripts evaluated in the page:
+//   window.__vornBridge.reply(id, ok, value)   settles request id once
+//   window.__vornBridge.emit(listener, name, payload)
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands.h"
+
+namespace vorn {
+
+// Longer request texts are refused unread: no request of the page comes near this.
+inline constexpr std::size_t MAX_REQUEST_BYTES = 1024 * 1024;
+
+using RequestId = std::int64_t;
+using ListenerId = std::int64_t;
+
+// Event name -> listener ids, in the order they were added. Ids start at 1 and are never reused.
+class ListenerRegistry {
+  public:
+    ListenerId add(std::string_view event);
+    // False when `listener` was not registered for `event`.
+    bool remove(std::string_view event, ListenerId listener);
+    std::vector<ListenerId> listeners_of(std::string_view event) const;
+
+  private:
+    ListenerId next_ = 1;
+    std::map<std::string, std::vector<ListenerId>, std::less<>> by_event_;
+};
+
+// Answers request `id`: ok with the result, or not ok with the error text as a JSON string.
+using Answer = std::function<void(RequestId id, bool ok, const Json& value)>;
+
+// Handles one request text of the page. Every request with a usable id (a positive integer) is
+// answered through `answer` exactly once, now or later (an open dialog answers when it closes);
+// a text without a usable id is dropped. Never throws.
+void handle_request(std::string_view text, ListenerRegistry& listeners, CommandContext& context,
+                    Answer answer);
+
+// "window.__vornBridge.reply(<id>,<true|false>,<value as JSON>)". Invalid UTF-8 in strings is
+// replaced, never thrown over.
+std::string reply_script(RequestId id, bool ok, const Json& value);
+
+// "window.__vornBridge.emit(<listener>,<name as JSON string>,<payload_json>)"; `payload_json` is
+// already JSON text.
+std::string emit_script(ListenerId listener, std::string_view name, std::string_view payload_json);
+
+// `value` as compact JSON; invalid UTF-8 in strings becomes U+FFFD.
+std::string to_json_text(const Json& value);
+
+}  // namespace vorn

@@ -1,0 +1,71 @@
+#include "model_file.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "read_file.h"
+#include "utf8.h"
+
+namespace vorn {
+namespace {
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool is_separator(char c) {
+#ifdef _WIN32
+    return c == '/' || c == '\\';
+#else
+    return c == '/';
+#endif
+}
+
+// The last component of `path`, ignoring trailing separators; "model" when there is none, when
+// it is "." or "..", or when it is not valid UTF-8.
+std::string file_name_of(std::string_view path) {
+    std::size_t end = path.size();
+    while (end > 0 && is_separator(path[end - 1])) --end;
+    std::size_t start = end;
+    while (start > 0 && !is_separator(path[start - 1])) --start;
+    const std::string_view name = path.substr(start, end - start);
+    if (name.empty() || name == "." || name == ".." || !is_valid_utf8(name)) return "model";
+    return std::string(name);
+}
+
+}  // namespace
+
+// Full Unicode lower-casing gives the same answer as ASCII lower-casing of the path's end: the
+// extensions are ASCII letters and digits and a dot, no character outside ASCII lower-cases to
+// any of them (the Kelvin sign lower-cases to "k" and "İ" to "i" plus a combining dot, neither of
+// which can end one of these extensions), and UTF-8 never puts ASCII bytes inside a multi-byte
+// character.
+bool is_supported_model_path(std::string_view path) {
+    for (const std::string_view extension : MODEL_EXTENSIONS) {
+        const std::size_t length = extension.size() + 1;
+        if (path.size() < length) continue;
+        const std::string_view tail = path.substr(path.size() - length);
+        if (tail[0] != '.') continue;
+        bool same = true;
+        for (std::size_t i = 0; i < extension.size(); ++i)
+            same = same && ascii_lower(tail[i + 1]) == extension[i];
+        if (same) return true;
+    }
+    return false;
+}
+
+bool is_existing_file(std::string_view path) {
+    if (path.find('\0') != std::string_view::npos) return false;
+    std::error_code error;
+    const auto status = std::filesystem::status(std::filesystem::path(path), error);
+    if (error) return false;
+    return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
+std::expected<ModelFile, std::string> build_model_file(std::string_view path) {
+    std::string file_name = file_name_of(path);
+    auto bytes = read_whole_file(path);
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    ModelFile model{std::move(file_name), to_valid_utf8(path), base64_encode(bytes->bytes())};
+    return model;
+}
+
+}  // namespace vorn
