@@ -1,0 +1,76 @@
+# Desktop integration and the Debian package: what `cmake --install` puts where, and how CPack
+# turns that installation into vorn-3d-viewer_<version>_<arch>.deb.
+
+set(VORN_APP_ID "com.vorn.3dviewer")
+set(VORN_PACKAGE_MAINTAINER "vorn <packages@vornsolutions.com>"
+    CACHE STRING "Maintainer field of the Debian package")
+set(packaging_dir "${PROJECT_SOURCE_DIR}/packaging")
+
+# Everything the package carries is one component, so that install rules of build tools or tests
+# never end up in it.
+set(VORN_INSTALL_COMPONENT viewer)
+
+if(TARGET vorn-3d-viewer)
+  install(TARGETS vorn-3d-viewer RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}"
+          COMPONENT ${VORN_INSTALL_COMPONENT})
+endif()
+
+install(FILES "${packaging_dir}/${VORN_APP_ID}.desktop"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/applications" COMPONENT ${VORN_INSTALL_COMPONENT})
+install(FILES "${packaging_dir}/${VORN_APP_ID}.metainfo.xml"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo" COMPONENT ${VORN_INSTALL_COMPONENT})
+install(FILES "${packaging_dir}/${VORN_APP_ID}.mime.xml"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/mime/packages" RENAME "${VORN_APP_ID}.xml"
+        COMPONENT ${VORN_INSTALL_COMPONENT})
+
+# host/icons/hicolor/<n>x<n>.png becomes the theme icon of that size.
+file(GLOB theme_icons CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/icons/hicolor/*x*.png")
+foreach(icon IN LISTS theme_icons)
+  get_filename_component(size "${icon}" NAME_WE)
+  install(FILES "${icon}" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}/apps"
+          RENAME "${VORN_APP_ID}.png" COMPONENT ${VORN_INSTALL_COMPONENT})
+endforeach()
+
+# The Debian package. The desktop database, the MIME database and the icon cache are refreshed by
+# the file triggers of desktop-file-utils, shared-mime-info and hicolor-icon-theme, so the package
+# needs no maintainer scripts of its own.
+set(CPACK_GENERATOR "DEB")
+set(CPACK_PACKAGE_NAME "vorn-3d-viewer")
+set(CPACK_PACKAGE_VENDOR "vorn")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_DESCRIPTION
+    "VORN 3D Viewer shows local STL, OBJ, PLY, glTF, GLB and 3MF model files in an interactive\n\
+view with their vertex count, face count and bounding-box size.")
+set(CPACK_PACKAGE_CONTACT "${VORN_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_COMPONENTS_ALL ${VORN_INSTALL_COMPONENT})
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_NAME "vorn-3d-viewer")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VORN_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION "graphics")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://brightfold.com/kelvane-library")
+# dpkg-shlibdeps derives the runtime libraries (libgtk-4-1, libwebkitgtk-6.0-4, libbrotli1, ...)
+# from the executable itself, so the list cannot drift from what the program links.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hicolor-icon-theme, shared-mime-info, desktop-file-utils")
+include(CPack)
+
+# Checks of the installation and the package, run by CTest from the build folder.
+if(VORN_BUILD_TESTS)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(install_test "${PROJECT_SOURCE_DIR}/tests/e2e/test_install.py")
+  foreach(case IN ITEMS DesktopEntry Metainfo MimeAssociations DebianPackage InstalledProgram)
+    add_test(NAME install.${case}
+             COMMAND Python3::Interpreter "${install_test}" --build-dir "${PROJECT_BINARY_DIR}"
+                     --source-dir "${PROJECT_SOURCE_DIR}/.." ${case})
+    set_tests_properties(install.${case} PROPERTIES TIMEOUT 300 LABELS "install")
+  endforeach()
+  # Building the package twice at once would race in CPack's scratch folder.
+  set_tests_properties(install.DebianPackage install.InstalledProgram
+                       PROPERTIES RESOURCE_LOCK vorn_cpack)
+endif()
