@@ -10,6 +10,7 @@ packages=(
   xvfb xauth dbus dbus-x11 xdotool x11-utils imagemagick
   chromium f3d
   desktop-file-utils appstream shared-mime-info xdg-utils dpkg-dev file
+  libfile-mimeinfo-perl libglib2.0-bin python3
 )
 missing=()
 for p in "${packages[@]}"; do
