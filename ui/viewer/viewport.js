@@ -1,0 +1,190 @@
+// The interactive 3D view: scene, camera, lights, orbit controls and the render loop that draws on
+// every animation frame. It shows one part of the last loaded file at a time and reports its
+// results and errors to the caller, never to the user.
+import {
+  AxesHelper,
+  Color,
+  DirectionalLight,
+  GridHelper,
+  Group,
+  HemisphereLight,
+  PerspectiveCamera,
+  SRGBColorSpace,
+  Scene,
+  WebGLRenderer,
+} from "three";
+import { OrbitControls } from "three/examples/jsm/controls/OrbitControls.js";
+import { frameObject } from "./framing.js";
+import { disposeParts, importModel } from "./import.js";
+
+export const MODEL_NOT_FOUND_MESSAGE = "Model not found";
+export const WEBGL_UNAVAILABLE_MESSAGE =
+  "The 3D view could not start because this system offers no WebGL graphics.";
+export const LOAD_SUPERSEDED_MESSAGE = "A newer file was opened before this one finished loading.";
+
+const BACKGROUND = 0x101114;
+const CAMERA_FOV = 45;
+const CAMERA_NEAR = 0.01;
+const CAMERA_FAR = 5000;
+const CAMERA_START = [4, 3, 5];
+const MAX_PIXEL_RATIO = 2;
+const DAMPING_FACTOR = 0.08;
+
+const defaultImporter = { importModel, disposeParts };
+
+// Builds the view inside `container`, which must already be in the page because its size is
+// measured at once. `importer` supplies importModel and disposeParts.
+export function createViewer(container, importer = defaultImporter) {
+  const scene = new Scene();
+  scene.background = new Color(BACKGROUND);
+
+  const camera = new PerspectiveCamera(CAMERA_FOV, 1, CAMERA_NEAR, CAMERA_FAR);
+  camera.position.set(...CAMERA_START);
+
+  const renderer = createRenderer();
+  renderer.setPixelRatio(Math.min(window.devicePixelRatio || 1, MAX_PIXEL_RATIO));
+  renderer.outputColorSpace = SRGBColorSpace;
+  container.append(renderer.domElement);
+
+  // The keyboard listener is never attached, so arrow keys stay with the page.
+  const controls = new OrbitControls(camera, renderer.domElement);
+  controls.enableDamping = true;
+  controls.dampingFactor = DAMPING_FACTOR;
+  controls.target.set(0, 0, 0);
+  controls.update();
+
+  const modelRoot = new Group();
+  const helpers = createSceneHelpers();
+  scene.add(modelRoot, ...helpers);
+
+  const viewer = {
+    scene,
+    camera,
+    renderer,
+    controls,
+    modelRoot,
+    resizeObserver: null,
+    animationFrame: 0,
+    parts: [],
+    selectedIndex: 0,
+    loadModel,
+    selectModel,
+    dispose,
+  };
+
+  // Each load takes a ticket; only the newest one may replace the parts, so two overlapping
+  // loads never mix and a late, older result never hides a newer file.
+  let newestLoad = 0;
+  let disposed = false;
+
+  function resize() {
+    const width = Math.max(container.clientWidth, 1);
+    const height = Math.max(container.clientHeight, 1);
+    camera.aspect = width / height;
+    camera.updateProjectionMatrix();
+    renderer.setSize(width, height);
+    // three.js rounds the viewport but cuts the drawing buffer down; a viewport one pixel taller
+    // or wider than the buffer would stretch the picture, so it is set to the buffer exactly.
+    const ratio = renderer.getPixelRatio();
+    const canvas = renderer.domElement;
+    renderer.setViewport(0, 0, canvas.width / ratio, canvas.height / ratio);
+  }
+
+  function renderFrame() {
+    controls.update();
+    renderer.render(scene, camera);
+    viewer.animationFrame = requestAnimationFrame(renderFrame);
+  }
+
+  function showPart(index) {
+    const part = Number.isInteger(index) && index >= 0 ? viewer.parts[index] : undefined;
+    if (part === undefined) throw new Error(MODEL_NOT_FOUND_MESSAGE);
+    modelRoot.clear();
+    modelRoot.add(part.object);
+    frameObject(part.object, camera, controls);
+    viewer.selectedIndex = index;
+    return part.stats;
+  }
+
+  async function loadModel(fileName, bytes) {
+    const ticket = ++newestLoad;
+    let parts;
+    try {
+      parts = await importer.importModel(fileName, bytes);
+    } catch (error) {
+      if (ticket !== newestLoad || disposed) throw supersededError();
+      throw error;
+    }
+    if (ticket !== newestLoad || disposed) {
+      importer.disposeParts(parts);
+      throw supersededError();
+    }
+    if (!Array.isArray(parts) || parts.length === 0) throw new Error(MODEL_NOT_FOUND_MESSAGE);
+
+    modelRoot.clear();
+    importer.disposeParts(viewer.parts);
+    viewer.parts = parts;
+    showPart(0);
+    return parts.map(({ name, stats }) => ({ name, stats }));
+  }
+
+  function selectModel(index) {
+    return showPart(index);
+  }
+
+  function dispose() {
+    if (disposed) return;
+    disposed = true;
+    cancelAnimationFrame(viewer.animationFrame);
+    viewer.resizeObserver.disconnect();
+    controls.dispose();
+    modelRoot.clear();
+    importer.disposeParts(viewer.parts);
+    viewer.parts = [];
+    for (const helper of helpers) helper.dispose();
+    renderer.dispose();
+    // Hands the GL context back now rather than whenever the canvas is collected; browsers keep
+    // only a few contexts alive at once.
+    renderer.forceContextLoss();
+    renderer.domElement.remove();
+  }
+
+  viewer.resizeObserver = new ResizeObserver(resize);
+  viewer.resizeObserver.observe(container);
+  resize();
+
+  viewer.animationFrame = requestAnimationFrame(renderFrame);
+  return viewer;
+}
+
+// The context is made here rather than by three.js, which always asks for an alpha channel:
+// the canvas is opaque, and a missing WebGL 2 becomes one plain message instead of a log entry.
+function createRenderer() {
+  const canvas = document.createElement("canvas");
+  const options = { antialias: true, alpha: false, powerPreference: "high-performance" };
+  const context = canvas.getContext("webgl2", { ...options, depth: true, stencil: false });
+  if (!context) throw new Error(WEBGL_UNAVAILABLE_MESSAGE);
+  try {
+    return new WebGLRenderer({ ...options, canvas, context });
+  } catch (cause) {
+    throw new Error(WEBGL_UNAVAILABLE_MESSAGE, { cause });
+  }
+}
+
+// The fixed scene contents after the model group, in the order they are added.
+function createSceneHelpers() {
+  const grid = new GridHelper(8, 16, 0x4f5966, 0x252a31);
+  const axes = new AxesHelper(2);
+  const sky = new HemisphereLight(0xffffff, 0x20242c, 2.2);
+  const key = new DirectionalLight(0xffffff, 2.8);
+  key.position.set(4, 6, 5);
+  const fill = new DirectionalLight(0xbfd7ff, 1.1);
+  fill.position.set(-4, 2, -3);
+  return [grid, axes, sky, key, fill];
+}
+
+function supersededError() {
+  const error = new Error(LOAD_SUPERSEDED_MESSAGE);
+  error.name = "AbortError";
+  return error;
+}
