@@ -48,7 +48,13 @@ export async function flattenThreeMfPackage(buffer) {
   const root = lookupPart(rootTarget);
   if (root === null) return null;
 
-  const documents = new Map(parts.map((name) => [name, parseXml(entries[name])]));
+  const texts = new Map(parts.map((name) => [name, new TextDecoder().decode(entries[name])]));
+  // A lone model part is only flattened for a "p:path" component, and one that never mentions
+  // the name has none: skip parsing it here, since the parser will parse it again anyway.
+  if (parts.length <= 1 && ![...texts.values()].some((text) => text.includes("p:path"))) {
+    return null;
+  }
+  const documents = new Map(parts.map((name) => [name, parseXmlText(texts.get(name))]));
   const crossPart = [...documents.values()].some((document) =>
     [...document.querySelectorAll("component")].some((component) =>
       Boolean(component.getAttribute("p:path")),
@@ -147,7 +153,11 @@ function withoutModelRelationships(bytes) {
 }
 
 function parseXml(bytes) {
-  return new DOMParser().parseFromString(new TextDecoder().decode(bytes), "application/xml");
+  return parseXmlText(new TextDecoder().decode(bytes));
+}
+
+function parseXmlText(text) {
+  return new DOMParser().parseFromString(text, "application/xml");
 }
 
 function serializeXml(document) {

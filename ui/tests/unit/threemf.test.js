@@ -185,6 +185,20 @@ describe("flattenThreeMfPackage with a single model part", () => {
     expect(await flatten(entries)).toBeNull();
   });
 
+  it("returns null when only a build item carries p:path", async () => {
+    const entries = [
+      ["_rels/.rels", relationships([{ target: "/3D/3dmodel.model" }])],
+      [
+        "3D/3dmodel.model",
+        modelXml({
+          objects: [meshObject(4, GEAR)],
+          items: ['p:path="/3D/3dmodel.model" objectid="4"'],
+        }),
+      ],
+    ];
+    expect(await flatten(entries)).toBeNull();
+  });
+
   it("renumbers and strips p:path when components name the part itself", async () => {
     const root = modelXml({
       attributes: 'requiredextensions="p"',

@@ -1,0 +1,224 @@
+// Page side of the import benchmark: generates large model files in memory and imports them.
+import { zipSync } from "fflate";
+import { disposeParts, importModel } from "../ui/viewer/import.js";
+
+const encoder = new TextEncoder();
+
+// A square grid of n by n vertices on a gently curved surface.
+function gridPoint(n, i, j) {
+  const x = i / n;
+  const y = j / n;
+  return [x * 100, y * 100, Math.sin(x * 7) * Math.cos(y * 5) * 10];
+}
+
+function binaryStl(triangleCount) {
+  const bytes = new Uint8Array(84 + 50 * triangleCount);
+  const view = new DataView(bytes.buffer);
+  view.setUint32(80, triangleCount, true);
+  const n = Math.ceil(Math.sqrt(triangleCount / 2)) + 1;
+  let t = 0;
+  for (let i = 0; i < n - 1 && t < triangleCount; i++) {
+    for (let j = 0; j < n - 1 && t < triangleCount; j++) {
+      const quad = [
+        gridPoint(n, i, j),
+        gridPoint(n, i + 1, j),
+        gridPoint(n, i + 1, j + 1),
+        gridPoint(n, i, j + 1),
+      ];
+      for (const [a, b, c] of [
+        [0, 1, 2],
+        [0, 2, 3],
+      ]) {
+        if (t === triangleCount) break;
+        const base = 84 + 50 * t + 12;
+        [quad[a], quad[b], quad[c]]
+          .flat()
+          .forEach((v, k) => view.setFloat32(base + 4 * k, v, true));
+        t++;
+      }
+    }
+  }
+  return bytes;
+}
+
+// Grid size whose file reaches roughly `targetBytes` at `bytesPerVertex`.
+const gridFor = (targetBytes, bytesPerVertex) =>
+  Math.round(Math.sqrt(targetBytes / bytesPerVertex));
+
+function objText(targetBytes) {
+  const n = gridFor(targetBytes, 72);
+  const lines = [];
+  for (let i = 0; i < n; i++) {
+    for (let j = 0; j < n; j++)
+      lines.push(
+        `v ${gridPoint(n, i, j)
+          .map((v) => v.toFixed(5))
+          .join(" ")}`,
+      );
+  }
+  for (let i = 0; i < n - 1; i++) {
+    for (let j = 0; j < n - 1; j++) {
+      const a = i * n + j + 1;
+      lines.push(`f ${a} ${a + n} ${a + n + 1}`, `f ${a} ${a + n + 1} ${a + 1}`);
+    }
+  }
+  return encoder.encode(lines.join("\n") + "\n");
+}
+
+function binaryPly(targetBytes) {
+  const n = gridFor(targetBytes, 38);
+  const faces = 2 * (n - 1) * (n - 1);
+  const header = encoder.encode(
+    "ply\nformat binary_little_endian 1.0\n" +
+      `element vertex ${n * n}\nproperty float x\nproperty float y\nproperty float z\n` +
+      `element face ${faces}\nproperty list uchar int vertex_indices\nend_header\n`,
+  );
+  const bytes = new Uint8Array(header.length + 12 * n * n + 13 * faces);
+  bytes.set(header);
+  const view = new DataView(bytes.buffer);
+  let at = header.length;
+  for (let i = 0; i < n; i++) {
+    for (let j = 0; j < n; j++) {
+      for (const v of gridPoint(n, i, j)) {
+        view.setFloat32(at, v, true);
+        at += 4;
+      }
+    }
+  }
+  for (let i = 0; i < n - 1; i++) {
+    for (let j = 0; j < n - 1; j++) {
+      const a = i * n + j;
+      for (const face of [
+        [a, a + n, a + n + 1],
+        [a, a + n + 1, a + 1],
+      ]) {
+        view.setUint8(at++, 3);
+        for (const index of face) {
+          view.setInt32(at, index, true);
+          at += 4;
+        }
+      }
+    }
+  }
+  return bytes;
+}
+
+function meshXml(n, offset) {
+  const vertices = [];
+  for (let i = 0; i < n; i++) {
+    for (let j = 0; j < n; j++) {
+      const [x, y, z] = gridPoint(n, i, j);
+      vertices.push(
+        `<vertex x="${(x + offset).toFixed(4)}" y="${y.toFixed(4)}" z="${z.toFixed(4)}"/>`,
+      );
+    }
+  }
+  const triangles = [];
+  for (let i = 0; i < n - 1; i++) {
+    for (let j = 0; j < n - 1; j++) {
+      const a = i * n + j;
+      triangles.push(`<triangle v1="${a}" v2="${a + n}" v3="${a + n + 1}"/>`);
+      triangles.push(`<triangle v1="${a}" v2="${a + n + 1}" v3="${a + 1}"/>`);
+    }
+  }
+  return `<mesh><vertices>${vertices.join("")}</vertices><triangles>${triangles.join("")}</triangles></mesh>`;
+}
+
+const MODEL_NS =
+  'xmlns="http://schemas.microsoft.com/3dmanufacturing/core/2015/02" ' +
+  'xmlns:p="http://schemas.microsoft.com/3dmanufacturing/production/2015/06"';
+
+function rels(target) {
+  return (
+    '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">' +
+    `<Relationship Target="${target}" Id="r0" Type="http://schemas.microsoft.com/3dmanufacturing/2013/01/3dmodel"/></Relationships>`
+  );
+}
+
+// 200 objects of an n by n grid each; with `production` the meshes sit in a second model part
+// that the root part reaches through components.
+function threeMf(objectCount, n, production) {
+  const meshes = Array.from(
+    { length: objectCount },
+    (_, k) =>
+      `<object id="${k + 1}" type="model" name="Part ${k + 1}">${meshXml(n, k * 110)}</object>`,
+  );
+  const items = Array.from({ length: objectCount }, (_, k) => `<item objectid="${k + 1}"/>`).join(
+    "",
+  );
+  const files = {
+    "[Content_Types].xml": encoder.encode(
+      '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">' +
+        '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>' +
+        '<Default Extension="model" ContentType="application/vnd.ms-package.3dmanufacturing-3dmodel+xml"/></Types>',
+    ),
+    "_rels/.rels": encoder.encode(rels("/3D/3dmodel.model")),
+  };
+  if (production) {
+    const wrappers = Array.from(
+      { length: objectCount },
+      (_, k) =>
+        `<object id="${k + 1}" type="model"><components><component p:path="/3D/Objects/parts.model" objectid="${k + 1}"/></components></object>`,
+    );
+    files["3D/3dmodel.model"] = encoder.encode(
+      `<?xml version="1.0" encoding="UTF-8"?><model unit="millimeter" ${MODEL_NS} requiredextensions="p"><resources>${wrappers.join("")}</resources><build>${items}</build></model>`,
+    );
+    files["3D/Objects/parts.model"] = encoder.encode(
+      `<?xml version="1.0" encoding="UTF-8"?><model unit="millimeter" ${MODEL_NS}><resources>${meshes.join("")}</resources><build/></model>`,
+    );
+    files["3D/_rels/3dmodel.model.rels"] = encoder.encode(rels("/3D/Objects/parts.model"));
+  } else {
+    files["3D/3dmodel.model"] = encoder.encode(
+      `<?xml version="1.0" encoding="UTF-8"?><model unit="millimeter" ${MODEL_NS}><resources>${meshes.join("")}</resources><build>${items}</build></model>`,
+    );
+  }
+  return zipSync(files, { level: 6 });
+}
+
+const GENERATORS = {
+  "stl-100mb": () => ["big.stl", binaryStl(2_000_000)],
+  "obj-50mb": () => ["big.obj", objText(50e6)],
+  "ply-50mb": () => ["big.ply", binaryPly(50e6)],
+  "3mf-200": () => ["many.3mf", threeMf(200, 30, false)],
+  "3mf-200-production": () => ["production.3mf", threeMf(200, 30, true)],
+};
+
+const heap = () => performance.memory?.usedJSHeapSize ?? NaN;
+
+let file = null;
+
+window.benchGenerate = (kind) => {
+  const [name, bytes] = GENERATORS[kind]();
+  file = { name, bytes };
+  return { name, size: bytes.length };
+};
+
+// Loads the parser module of a kind with a tiny file, so that timings measure parsing alone.
+window.benchWarmUp = async (name) => {
+  const tiny = {
+    stl: binaryStl(2),
+    obj: objText(100),
+    ply: binaryPly(100),
+    "3mf": threeMf(2, 3, true),
+  }[name.split(".").pop()];
+  disposeParts(await importModel(name, tiny));
+};
+
+window.benchImport = async () => {
+  const heapBefore = heap();
+  const start = performance.now();
+  const parts = await importModel(file.name, file.bytes);
+  const milliseconds = performance.now() - start;
+  const heapAfter = heap();
+  const summary = {
+    milliseconds,
+    heapBefore,
+    heapAfter,
+    parts: parts.length,
+    vertices: parts.reduce((sum, part) => sum + part.stats.vertices, 0),
+    faces: parts.reduce((sum, part) => sum + part.stats.faces, 0),
+  };
+  disposeParts(parts);
+  file = null;
+  return summary;
+};
