@@ -1,5 +1,5 @@
 // Turns one model file (its name and bytes) into the displayable parts the viewport shows.
-import { Box3, Mesh, MeshStandardMaterial, TextureLoader, Vector3 } from "three";
+import { Box3, Group, Mesh, MeshStandardMaterial, TextureLoader, Vector3 } from "three";
 import { loadModule } from "./loaders.js";
 import { parseThreeMf } from "./threemf.js";
 
@@ -76,7 +76,8 @@ async function parseGltf(buffer) {
   const loader = new GLTFLoader();
   loader.register(embeddedResourcesOnly);
   return new Promise((resolve, reject) => {
-    loader.parse(buffer, "", (gltf) => resolve(gltf.scene), reject);
+    // A file without scenes holds nothing to show, which is no failure.
+    loader.parse(buffer, "", (gltf) => resolve(gltf.scene ?? new Group()), reject);
   }).catch((error) => {
     throw shortenDataUriInError(error);
   });

@@ -137,6 +137,12 @@ describe("glTF and GLB", () => {
     await expect(importModel("x.gltf", build())).rejects.toThrow(new Error(message));
   });
 
+  it("reads a file without scenes as an empty part", async () => {
+    const [part] = await importModel("bare.gltf", gltfText({ asset: { version: "2.0" } }));
+    expect(part.name).toBe("bare.gltf");
+    expect(part.stats).toEqual({ vertices: 0, faces: 0, boundingBox: { x: 0, y: 0, z: 0 } });
+  });
+
   it("rejects text that is not JSON with the parser's error", async () => {
     await expect(importModel("x.gltf", text("not json"))).rejects.toThrow(SyntaxError);
   });
