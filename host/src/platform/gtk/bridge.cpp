@@ -1,0 +1,105 @@
+#include "bridge.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "../../bridge_protocol.h"
+#include "../../config.h"
+#include "bridge_delivery.h"
+
+namespace vorn::gtk {
+
+namespace {
+
+constexpr const char* HANDLER_NAME = "vorn";
+constexpr const char* BRIDGE_KEY = "vorn-bridge";
+
+// The transport state of one web view. Answers that arrive after the view is gone, or after its
+// page was replaced by another document, are dropped: they belong to a page that no longer
+// exists, and the new page's request ids would otherwise match them by accident.
+struct Bridge {
+    WebKitWebView* view;
+    WebKitUserContentManager* manager;  // a reference of ours
+    CommandContext& context;
+    ListenerRegistry listeners;
+    std::uint64_t document = 0;
+
+    Bridge(WebKitWebView* web_view, CommandContext& commands)
+        : view(web_view),
+          manager(WEBKIT_USER_CONTENT_MANAGER(
+              g_object_ref(webkit_web_view_get_user_content_manager(web_view)))),
+          context(commands) {}
+    Bridge(const Bridge&) = delete;
+    Bridge& operator=(const Bridge&) = delete;
+    ~Bridge() { g_object_unref(manager); }
+};
+
+using BridgeHandle = std::shared_ptr<Bridge>;
+
+bool is_own_document(WebKitWebView* view) {
+    static const std::string prefix =
+        std::string(UI_ORIGIN.scheme) + "://" + std::string(UI_ORIGIN.host) + "/";
+    const char* uri = webkit_web_view_get_uri(view);
+    return uri != nullptr && std::string_view(uri).starts_with(prefix);
+}
+
+void on_script_message(WebKitUserContentManager*, JSCValue* message, gpointer data) {
+    auto& bridge = **static_cast<BridgeHandle*>(data);
+    // Only texts from our own page are requests; anything else gets no answer at all.
+    if (!is_own_document(bridge.view) || !jsc_value_is_string(message)) return;
+    g_autofree char* text = jsc_value_to_string(message);
+    if (text == nullptr) return;
+
+    const std::weak_ptr<Bridge> weak = *static_cast<BridgeHandle*>(data);
+    const std::uint64_t document = bridge.document;
+    handle_request(text, bridge.listeners, bridge.context,
+                   [weak, document](RequestId id, bool ok, const Json& value) {
+                       const BridgeHandle alive = weak.lock();
+                       if (!alive || alive->document != document) return;
+                       deliver_reply(alive->view, id, ok, value);
+                   });
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    auto& bridge = **static_cast<BridgeHandle*>(data);
+    // A new document starts with no pending calls and no listeners.
+    bridge.document++;
+    bridge.listeners = ListenerRegistry{};
+}
+
+void release_bridge(gpointer data, GObject*) {
+    auto* handle = static_cast<BridgeHandle*>(data);
+    g_signal_handlers_disconnect_by_data((*handle)->manager, handle);
+    delete handle;
+}
+
+}  // namespace
+
+void attach_bridge(WebKitWebView* view, CommandContext& context) {
+    auto* handle = new BridgeHandle(std::make_shared<Bridge>(view, context));
+    Bridge& bridge = **handle;
+    g_object_set_data(G_OBJECT(view), BRIDGE_KEY, handle);
+    // Released when the view is disposed, before any later answer could reach a dead view.
+    g_object_weak_ref(G_OBJECT(view), release_bridge, handle);
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), handle);
+
+    const std::string signal = std::string("script-message-received::") + HANDLER_NAME;
+    g_signal_connect(bridge.manager, signal.c_str(), G_CALLBACK(on_script_message), handle);
+    if (!webkit_user_content_manager_register_script_message_handler(bridge.manager, HANDLER_NAME,
+                                                                     nullptr)) {
+        g_warning("the page bridge could not be registered");
+    }
+}
+
+void emit_to_page(WebKitWebView* view, std::string_view name, std::string_view payload_json) {
+    auto* handle = static_cast<BridgeHandle*>(g_object_get_data(G_OBJECT(view), BRIDGE_KEY));
+    if (handle == nullptr || !is_own_document(view)) return;
+    for (const ListenerId listener : (*handle)->listeners.listeners_of(name)) {
+        evaluate_in_page(view, emit_script(listener, name, payload_json));
+    }
+}
+
+}  // namespace vorn::gtk
