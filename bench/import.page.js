@@ -1,5 +1,5 @@
 // Page side of the import benchmark: generates large model files in memory and imports them.
-import { zipSync } from "fflate";
+import { zipSync } from "three/examples/jsm/libs/fflate.module.js";
 import { disposeParts, importModel } from "../ui/viewer/import.js";
 
 const encoder = new TextEncoder();

@@ -1,0 +1,73 @@
+// Puts the import and small glTF builders within reach of page.evaluate in the browser tests.
+import { disposeParts, importModel } from "../../../viewer/import.js";
+import { glb, gltfText, triangleGltf } from "../../unit/fixtures/models.js";
+
+async function pngBytes() {
+  const canvas = new OffscreenCanvas(2, 2);
+  const context = canvas.getContext("2d");
+  context.fillStyle = "#ff0000";
+  context.fillRect(0, 0, 2, 2);
+  return new Uint8Array(await (await canvas.convertToBlob({ type: "image/png" })).arrayBuffer());
+}
+
+const base64 = (bytes) => btoa(String.fromCharCode(...bytes));
+
+// A triangle with texture coordinates and a textured material. The image is kept in the binary
+// chunk ("bufferView"), as a data: URI ("data") or beside the file ("relative").
+async function texturedTriangle(imageIn, { bufferUri } = {}) {
+  const { json, bin } = triangleGltf();
+  const png = await pngBytes();
+  const uvs = new Uint8Array(new Float32Array([0, 0, 1, 0, 0, 1]).buffer);
+  const parts = [bin, uvs];
+  if (imageIn === "bufferView") parts.push(png);
+  const joined = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
+  let offset = 0;
+  json.bufferViews = parts.map((part) => {
+    joined.set(part, offset);
+    const view = { buffer: 0, byteOffset: offset, byteLength: part.length };
+    offset += part.length;
+    return view;
+  });
+  json.buffers = [{ byteLength: joined.length }];
+  if (bufferUri === "data") {
+    json.buffers[0].uri = `data:application/octet-stream;base64,${base64(joined)}`;
+  }
+  json.accessors.push({ bufferView: 1, componentType: 5126, count: 3, type: "VEC2" });
+  json.meshes[0].primitives[0].attributes.TEXCOORD_0 = 1;
+  json.meshes[0].primitives[0].material = 0;
+  json.materials = [{ pbrMetallicRoughness: { baseColorTexture: { index: 0 } } }];
+  json.textures = [{ source: 0 }];
+  json.images = [
+    {
+      ...(imageIn === "bufferView" ? { bufferView: 2, mimeType: "image/png" } : {}),
+      ...(imageIn === "data" ? { uri: `data:image/png;base64,${base64(png)}` } : {}),
+      ...(imageIn === "relative" ? { uri: "texture.png" } : {}),
+    },
+  ];
+  return bufferUri === "data" ? gltfText(json) : glb(json, joined);
+}
+
+// Imports a built file and reports what the page shows of it.
+async function importSummary(name, bytes) {
+  try {
+    const parts = await importModel(name, bytes);
+    const meshes = [];
+    parts[0].object.traverse((node) => node.isMesh && meshes.push(node));
+    const map = meshes[0]?.material.map ?? null;
+    const summary = {
+      stats: parts[0].stats,
+      map: map && {
+        width: map.image?.width,
+        height: map.image?.height,
+        kind: map.image?.constructor.name,
+      },
+    };
+    disposeParts(parts);
+    return summary;
+  } catch (error) {
+    return { error: error.message };
+  }
+}
+
+window.testbed = { texturedTriangle, importSummary, triangleGltf, gltfText };
+window.testbedReady = true;
