@@ -230,6 +230,25 @@ describe("flattenThreeMfPackage with a single model part", () => {
   });
 });
 
+describe("flattenThreeMfPackage with repeated ids in one part", () => {
+  it("gives both objects the later number", async () => {
+    const entries = productionEntries();
+    entries[3][1] = modelXml({
+      objects: [meshObject(1, GEAR, "Gear"), meshObject(1, SHAFT, "Shaft")],
+    });
+    const flat = await flatten(entries);
+    expect(summary(parseXml(flat.entries["3D/3dmodel.model"]))).toEqual({
+      objects: [
+        { id: "1", name: null, components: ["4"] },
+        { id: "2", name: null, components: ["2"] },
+        { id: "4", name: "Gear", components: [] },
+        { id: "4", name: "Shaft", components: [] },
+      ],
+      items: ["1", "2"],
+    });
+  });
+});
+
 describe("flattenThreeMfPackage gives up on packages it cannot help", () => {
   const parts = productionEntries().filter(([name]) => name.endsWith(".model"));
   const withRels = (rels) => [["_rels/.rels", rels], ...parts];
