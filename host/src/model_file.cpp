@@ -19,9 +19,9 @@ bool is_separator(char c) {
 #endif
 }
 
-// The last component of `path`, ignoring trailing separators; "model" when there is none, when
-// it is "." or "..", or when it is not valid UTF-8.
-std::string file_name_of(std::string_view path) {
+}  // namespace
+
+std::string model_file_name(std::string_view path) {
     std::size_t end = path.size();
     while (end > 0 && is_separator(path[end - 1])) --end;
     std::size_t start = end;
@@ -30,8 +30,6 @@ std::string file_name_of(std::string_view path) {
     if (name.empty() || name == "." || name == ".." || !is_valid_utf8(name)) return "model";
     return std::string(name);
 }
-
-}  // namespace
 
 // Full Unicode lower-casing gives the same answer as ASCII lower-casing of the path's end: the
 // extensions are ASCII letters and digits and a dot, no character outside ASCII lower-cases to
@@ -61,7 +59,7 @@ bool is_existing_file(std::string_view path) {
 }
 
 std::expected<ModelFile, std::string> build_model_file(std::string_view path) {
-    std::string file_name = file_name_of(path);
+    std::string file_name = model_file_name(path);
     auto bytes = read_whole_file(path);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     ModelFile model{std::move(file_name), to_valid_utf8(path), base64_encode(bytes->bytes())};

@@ -27,6 +27,10 @@ bool is_supported_model_path(std::string_view path);
 bool is_existing_file(std::string_view path);
 std::expected<ModelFile, std::string> build_model_file(std::string_view path);
 
+// The fileName of a ModelFile: the path's last component, trailing separators ignored; "model"
+// when there is none ("", "/", a path ending in "..") or it is not valid UTF-8.
+std::string model_file_name(std::string_view path);
+
 std::string base64_encode(std::span<const std::byte> bytes);
 
 }  // namespace vorn

@@ -1,0 +1,339 @@
+#include "commands.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "bridge_protocol.h"
+#include "shell_open.h"
+#include "test_support.h"
+
+namespace vorn {
+namespace {
+
+using test::FakeShell;
+using test::ScratchDir;
+
+struct Outcome {
+    int replies = 0;
+    std::optional<CommandResult> result;
+};
+
+std::shared_ptr<Outcome> call(CommandContext& context, std::string_view name,
+                              const Json& args = Json::object()) {
+    auto outcome = std::make_shared<Outcome>();
+    dispatch(name, args, context, [outcome](CommandResult result) {
+        ++outcome->replies;
+        outcome->result = std::move(result);
+    });
+    return outcome;
+}
+
+void expect_error(const Outcome& outcome, std::string_view text, std::string_view what = "") {
+    ASSERT_EQ(outcome.replies, 1) << what;
+    ASSERT_FALSE(outcome.result->has_value()) << what << ": " << outcome.result->value().dump();
+    EXPECT_EQ(outcome.result->error(), text) << what;
+}
+
+void expect_null(const Outcome& outcome, std::string_view what = "") {
+    ASSERT_EQ(outcome.replies, 1) << what;
+    ASSERT_TRUE(outcome.result->has_value()) << what << ": " << outcome.result->error();
+    EXPECT_TRUE(outcome.result->value().is_null()) << what;
+}
+
+void expect_model(const Outcome& outcome, std::string_view name, std::string_view path,
+                  std::string_view data) {
+    ASSERT_EQ(outcome.replies, 1);
+    ASSERT_TRUE(outcome.result->has_value()) << outcome.result->error();
+    const Json expected = {{"fileName", name}, {"filePath", path}, {"data", data}};
+    // The wire text, so that the key order is checked too.
+    EXPECT_EQ(to_json_text(outcome.result->value()), to_json_text(expected));
+}
+
+class Commands : public ::testing::Test {
+  protected:
+    ScratchDir dir;
+    FakeShell shell;
+    std::unique_ptr<LaunchArg> launch = std::make_unique<LaunchArg>(std::nullopt);
+    std::unique_ptr<CommandContext> context = std::make_unique<CommandContext>(*launch, shell);
+
+    void launch_with(std::optional<std::string> path) {
+        launch = std::make_unique<LaunchArg>(std::move(path));
+        context = std::make_unique<CommandContext>(*launch, shell);
+    }
+};
+
+TEST_F(Commands, LaunchModelIsDeliveredOnce) {
+    launch_with(dir.write("part.stl", "abc"));
+    expect_model(*call(*context, "get_launch_model"), "part.stl", dir / "part.stl", "YWJj");
+    expect_null(*call(*context, "get_launch_model"), "second call");
+}
+
+TEST_F(Commands, NoLaunchFileIsNull) {
+    expect_null(*call(*context, "get_launch_model"));
+    expect_null(*call(*context, "get_launch_model", {{"ignored", 1}}), "extra keys are ignored");
+}
+
+TEST_F(Commands, DeletedLaunchFileIsNullNotAnError) {
+    launch_with(dir.write("part.stl", "abc"));
+    std::filesystem::remove(dir / "part.stl");
+    expect_null(*call(*context, "get_launch_model"), "first call");
+    dir.write("part.stl", "abc");  // back again, but the path was dropped
+    expect_null(*call(*context, "get_launch_model"), "second call");
+}
+
+TEST_F(Commands, UnreadableLaunchFileIsTheReadErrorOnce) {
+    const std::string path = test::write_unreadable(dir, "locked.stl");
+    const auto answers = test::run_unprivileged([&] {
+        LaunchArg launch_arg(path);
+        CommandContext ctx{launch_arg, shell};
+        const auto first = call(ctx, "get_launch_model");
+        const auto second = call(ctx, "get_launch_model");
+        return (first->result->has_value() ? "value" : first->result->error()) + "|" +
+               (second->result->has_value() ? second->result->value().dump() : "error");
+    });
+    if (!answers) GTEST_SKIP() << "could not give up root";
+    EXPECT_EQ(*answers, "Permission denied (os error 13)|null");
+}
+
+TEST_F(Commands, PoisonedLaunchLockIsReported) {
+    launch_with(dir.write("part.stl", "abc"));
+    EXPECT_ANY_THROW(launch->with_taken_path(
+        [](std::optional<std::string>) -> int { throw std::runtime_error("a holder failed"); }));
+    expect_error(*call(*context, "get_launch_model"), "poisoned lock: another task failed inside");
+}
+
+TEST_F(Commands, ReadModelPathChecksExistenceThenExtension) {
+    dir.write("notes.txt", "hello");
+    dir.write("Part.GLB", "glTF");
+    dir.make_dir("cube.stl");
+    test::InDirectory here(dir.path());
+    struct Case {
+        std::string path;
+        std::string_view error;  // empty: a ModelFile
+    };
+    const Case cases[] = {
+        {"notes.txt", "Unsupported file type."},
+        {"missing.txt", "File not found."},
+        {"missing.stl", "File not found."},
+        {"cube.stl", "File not found."},
+        {"", "File not found."},
+        {"Part.GLB", ""},
+    };
+    for (const Case& c : cases) {
+        const auto outcome = call(*context, "read_model_path", {{"filePath", c.path}});
+        if (c.error.empty())
+            expect_model(*outcome, "Part.GLB", "Part.GLB", "Z2xURg==");
+        else
+            expect_error(*outcome, c.error, c.path);
+    }
+}
+
+TEST_F(Commands, OpenModelFileShowsTheFilterAndReadsTheChoice) {
+    const std::string part = dir.write("part.obj", "v");
+    const std::string notes = dir.write("notes.txt", "hi");
+    struct Case {
+        std::string_view what;
+        DialogResult answer;
+        std::string_view error;  // empty: null or a ModelFile
+        std::string_view file_name;
+    };
+    const Case cases[] = {
+        {"cancelled", DialogCancelled{}, "", ""},
+        {"a model", DialogPickedPath{part}, "", "part.obj"},
+        {"any extension the user typed", DialogPickedPath{notes}, "", "notes.txt"},
+        {"a link", DialogPickedUri{"sftp://host/part.stl"}, "Could not resolve selected file path",
+         ""},
+        {"a file gone meanwhile", DialogPickedPath{dir / "gone.stl"},
+         "No such file or directory (os error 2)", ""},
+    };
+    for (const Case& c : cases) {
+        FakeShell dialog_shell;
+        dialog_shell.dialog_answer = c.answer;
+        CommandContext ctx{*launch, dialog_shell};
+        const auto outcome = call(ctx, "open_model_file");
+        EXPECT_EQ(dialog_shell.dialogs_shown, 1);
+        EXPECT_EQ(dialog_shell.dialog_filter_name, "3D Models");
+        EXPECT_EQ(dialog_shell.dialog_extensions,
+                  (std::vector<std::string>{"stl", "obj", "3mf", "ply", "gltf", "glb"}));
+        if (!c.error.empty()) {
+            expect_error(*outcome, c.error, c.what);
+        } else if (c.file_name.empty()) {
+            expect_null(*outcome, c.what);
+        } else {
+            const auto& path = std::get<DialogPickedPath>(c.answer).path;
+            expect_model(*outcome, c.file_name, path, path == part ? "dg==" : "aGk=");
+        }
+    }
+}
+
+TEST_F(Commands, OpenModelFileAnswersWhenTheDialogCloses) {
+    const std::string part = dir.write("part.obj", "v");
+    const auto outcome = call(*context, "open_model_file");
+    EXPECT_EQ(outcome->replies, 0);
+    shell.close_dialog(DialogPickedPath{part});
+    expect_model(*outcome, "part.obj", part, "dg==");
+}
+
+TEST_F(Commands, ADialogThatNeverCallsBackStillEndsTheCall) {
+    shell.drop_dialog_callback = true;
+    const auto outcome = call(*context, "open_model_file");
+    expect_error(*outcome, "The command ended without an answer.");
+}
+
+TEST_F(Commands, OpenInDefaultApp) {
+    const std::string notes = dir.write("notes.txt", "hi");
+    const std::string folder = dir.make_dir("models");
+    struct Case {
+        std::string path;
+        bool accepts;
+        std::string_view error;  // empty: null
+        std::size_t attempts;
+    };
+    const Case cases[] = {
+        {notes, true, "", 1},
+        {notes, false, "IO error", 2},  // retried once with the absolute path
+        {"", true, "The original file path is not available.", 0},
+        {folder, true, "The original file path is not available.", 0},
+        {dir / "missing.stl", true, "The original file path is not available.", 0},
+    };
+    for (const Case& c : cases) {
+        FakeShell open_shell;
+        open_shell.accepts = [&](std::string_view) { return c.accepts; };
+        CommandContext ctx{*launch, open_shell};
+        const auto outcome = call(ctx, "open_in_default_app", {{"filePath", c.path}});
+        if (c.error.empty())
+            expect_null(*outcome, c.path);
+        else
+            expect_error(*outcome, c.error, c.path);
+        EXPECT_EQ(open_shell.open_attempts.size(), c.attempts) << c.path;
+    }
+}
+
+TEST_F(Commands, OpenUrlOnlyHandsOnHttpsLinks) {
+    struct Case {
+        std::string url;
+        bool accepts;
+        std::string_view error;  // empty: null
+        bool handed_on;
+    };
+    const Case cases[] = {
+        {"https://vorn.example/docs", true, "", true},
+        {"https://", true, "", true},  // the test looks at nothing after the scheme
+        {"https://vorn.example/", false, "IO error", true},
+        {"HTTPS://vorn.example/", true, "Only https links can be opened.", false},
+        {"http://vorn.example/", true, "Only https links can be opened.", false},
+        {"", true, "Only https links can be opened.", false},
+        {"https:/", true, "Only https links can be opened.", false},
+        {" https://vorn.example/", true, "Only https links can be opened.", false},
+        {"file:///etc/passwd", true, "Only https links can be opened.", false},
+        {std::string("https://a\0b", 11), true, "IO error",
+         false},  // a NUL never reaches the shell
+    };
+    for (const Case& c : cases) {
+        FakeShell open_shell;
+        open_shell.accepts = [&](std::string_view) { return c.accepts; };
+        CommandContext ctx{*launch, open_shell};
+        const auto outcome = call(ctx, "open_url", {{"url", c.url}});
+        if (c.error.empty())
+            expect_null(*outcome, c.url);
+        else
+            expect_error(*outcome, c.error, c.url);
+        EXPECT_EQ(!open_shell.open_attempts.empty(), c.handed_on) << c.url;
+        if (c.handed_on) {
+            EXPECT_EQ(open_shell.open_attempts.front(), c.url);
+        }
+    }
+}
+
+TEST_F(Commands, BridgeErrorsRunNoCommandBody) {
+    launch_with(dir.write("part.stl", "abc"));
+    const std::string notes = dir.write("notes.txt", "hi");
+    struct Case {
+        std::string_view name;
+        Json args;
+        std::string_view error;
+    };
+    const Case cases[] = {
+        {"foo", Json::object(), "Unknown command: foo"},
+        {"Get_Launch_Model", Json::object(), "Unknown command: Get_Launch_Model"},
+        {"", Json::object(), "Unknown command: "},
+        {"read_model_path", Json::object(),
+         "Invalid arguments for read_model_path: filePath must be a string"},
+        {"read_model_path",
+         {{"filepath", notes}},
+         "Invalid arguments for read_model_path: filePath must be a string"},
+        {"read_model_path",
+         {{"filePath", 7}},
+         "Invalid arguments for read_model_path: filePath must be a string"},
+        {"read_model_path", Json(nullptr),
+         "Invalid arguments for read_model_path: filePath must be a string"},
+        {"open_in_default_app",
+         {{"filePath", nullptr}},
+         "Invalid arguments for open_in_default_app: filePath must be a string"},
+        {"open_in_default_app",
+         {{"filePath", Json::array({notes})}},
+         "Invalid arguments for open_in_default_app: filePath must be a string"},
+        {"open_url", Json::object(), "Invalid arguments for open_url: url must be a string"},
+        {"open_url", {{"url", true}}, "Invalid arguments for open_url: url must be a string"},
+    };
+    for (const Case& c : cases) expect_error(*call(*context, c.name, c.args), c.error, c.name);
+    EXPECT_TRUE(shell.open_attempts.empty());
+    EXPECT_EQ(shell.dialogs_shown, 0);
+    // The launch file is still there: none of the refused calls took it.
+    expect_model(*call(*context, "get_launch_model"), "part.stl", dir / "part.stl", "YWJj");
+}
+
+TEST_F(Commands, AThrowingBodyStillAnswersItsCall) {
+    const std::string notes = dir.write("notes.txt", "hi");
+    shell.throw_on_open = true;
+    expect_error(*call(*context, "open_in_default_app", {{"filePath", notes}}),
+                 "The command failed: the shell broke");
+    expect_error(*call(*context, "open_url", {{"url", "https://vorn.example/"}}),
+                 "The command failed: the shell broke");
+    shell.throw_on_open = false;
+    expect_null(*call(*context, "open_in_default_app", {{"filePath", notes}}), "afterwards");
+}
+
+TEST(ShellOpen, RetriesExistingPathsOnceInAbsoluteForm) {
+    ScratchDir dir;
+    dir.write("models/part.stl", "solid");
+    test::InDirectory here(dir.path());
+    const std::string absolute = (dir.path() / "models/part.stl").lexically_normal().string();
+    struct Case {
+        std::string_view what;
+        std::string target;
+        std::function<bool(std::string_view)> accepts;
+        bool opened;
+        std::vector<std::string> attempts;
+    };
+    const auto always = [](std::string_view) { return true; };
+    const auto never = [](std::string_view) { return false; };
+    const auto only_absolute = [](std::string_view t) { return t.starts_with('/'); };
+    const Case cases[] = {
+        {"accepted at once", "models/part.stl", always, true, {"models/part.stl"}},
+        {"absolute form accepted",
+         "models/../models/./part.stl",
+         only_absolute,
+         true,
+         {"models/../models/./part.stl", absolute}},
+        {"both refused", "models/part.stl", never, false, {"models/part.stl", absolute}},
+        {"a link is not retried", "https://vorn.example/", never, false, {"https://vorn.example/"}},
+        {"a missing file is not retried", "models/gone.stl", never, false, {"models/gone.stl"}},
+        {"a NUL fails before the shell", std::string("models/part.stl\0x", 17), always, false, {}},
+        {"a folder is an existing entry",
+         "models",
+         only_absolute,
+         true,
+         {"models", (dir.path() / "models").string()}},
+    };
+    for (const Case& c : cases) {
+        FakeShell shell;
+        shell.accepts = c.accepts;
+        EXPECT_EQ(shell_open(shell, c.target), c.opened) << c.what;
+        EXPECT_EQ(shell.open_attempts, c.attempts) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace vorn
