@@ -93,3 +93,24 @@ describe("glTF under the content policy", () => {
     expect(requested.filter((path) => path.includes("scene.bin"))).toEqual([]);
   });
 });
+
+describe("3MF under the content policy", () => {
+  test("shows the texture of a flattened package", async () => {
+    const summary = await page.evaluate(async () => {
+      const { texturedThreeMf, importThreeMfSummary } = window.testbed;
+      return importThreeMfSummary("textured.3mf", await texturedThreeMf());
+    });
+    expect(summary).toEqual([
+      {
+        name: "Textured",
+        stats: { vertices: 3, faces: 1, boundingBox: { x: 2, y: 3, z: 0 } },
+        textures: [true],
+      },
+      {
+        name: "Model 2",
+        stats: { vertices: 8, faces: 12, boundingBox: { x: 1, y: 1, z: 1 } },
+        textures: [],
+      },
+    ]);
+  });
+});
