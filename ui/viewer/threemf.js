@@ -107,7 +107,8 @@ export async function flattenThreeMfPackage(buffer) {
     }
   }
   const zipped = zipSync(flattened, { level: 0 });
-  return zipped.buffer.slice(zipped.byteOffset, zipped.byteOffset + zipped.byteLength);
+  const whole = zipped.byteOffset === 0 && zipped.byteLength === zipped.buffer.byteLength;
+  return whole ? zipped.buffer : zipped.slice().buffer;
 }
 
 function findModelTarget(relationships) {
