@@ -4,7 +4,8 @@
 // (a result, an error text, or held back until the test releases it), reads the calls that the
 // page made, and can emit host events such as "open-file".
 
-// Runs in the page before any of its scripts. `rules` maps a command name to its first answer.
+// Runs in the page before any of its scripts. `rules` maps a command name to its answer; the
+// rule "listen" may hold subscriptions back, and releasing one with ok() puts it in place.
 function fakeHostInPage(rules) {
   const state = {
     rules: { ...rules },
@@ -25,6 +26,12 @@ function fakeHostInPage(rules) {
     reply(id, rule.ok, rule.value);
   }
 
+  function subscribe(message) {
+    const listener = nextListener++;
+    state.listeners.push({ listener, event: message.event });
+    reply(message.id, true, listener);
+  }
+
   function receive(text) {
     const message = JSON.parse(text);
     state.messages.push(`${message.kind} ${message.cmd ?? message.event}`);
@@ -37,9 +44,8 @@ function fakeHostInPage(rules) {
       if (rule.hold) state.held.push({ id: message.id, cmd: message.cmd });
       else answer(message.id, rule);
     } else if (message.kind === "listen") {
-      const listener = nextListener++;
-      state.listeners.push({ listener, event: message.event });
-      reply(message.id, true, listener);
+      if (state.rules.listen?.hold) state.held.push({ id: message.id, cmd: "listen", message });
+      else subscribe(message);
     } else if (message.kind === "unlisten") {
       state.unlistened.push(message.listener);
       state.listeners = state.listeners.filter((entry) => entry.listener !== message.listener);
@@ -58,7 +64,8 @@ function fakeHostInPage(rules) {
       const index = state.held.findIndex((call) => call.cmd === cmd);
       if (index < 0) return false;
       const [call] = state.held.splice(index, 1);
-      answer(call.id, rule);
+      if (call.cmd === "listen" && rule.ok) subscribe(call.message);
+      else answer(call.id, rule);
       return true;
     },
     emit(event, payload) {
