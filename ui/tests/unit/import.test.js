@@ -234,6 +234,19 @@ describe("OBJ", () => {
     expect([computed.getX(0) + 0, computed.getY(0) + 0, computed.getZ(0)]).toEqual([0, 0, -1]);
   });
 
+  it("leaves the parser's materials on lines and points", async () => {
+    const lines = Array.from({ length: 10 }, (_, i) => `v ${i} 0 0`).join("\n");
+    const [cloud] = await importModel("cloud.obj", text(lines));
+    expect(cloud.object.children[0].isPoints).toBe(true);
+    expect(cloud.object.children[0].material.type).toBe("PointsMaterial");
+
+    const [wire] = await importModel("wire.obj", text("v 0 0 0\nv 1 0 0\nv 1 1 0\nl 1 2 3\n"));
+    const line = wire.object.children[0];
+    expect(line.isLineSegments).toBe(true);
+    expect(line.material.type).toBe("LineBasicMaterial");
+    expect(wire.stats).toEqual({ vertices: 3, faces: 1, boundingBox: { x: 1, y: 1, z: 0 } });
+  });
+
   it("drops a byte-order mark and never reads material libraries", async () => {
     const obj = "\ufeffmtllib missing.mtl\nusemtl red\n" + boxObj();
     const [part] = await importModel("bom.obj", text(obj));
