@@ -1,0 +1,32 @@
+// The page's origin, a custom scheme of the web view (vorn://localhost), answered from the
+// embedded UI files and the dropped files' route.
+#pragma once
+
+#include <webkit/webkit.h>
+
+#include <span>
+#include <string_view>
+
+#include "../../assets.h"
+#include "../../config.h"
+#include "drop_relay.h"
+
+namespace vorn::gtk {
+
+struct PageRoutes {
+    SchemeOrigin origin;
+    std::span<const AssetEntry> assets;
+    DropRelay& drops;
+};
+
+// Registers the scheme on `context` as secure and CORS-enabled, before any page loads. `routes`
+// must outlive the context.
+void register_page_scheme(WebKitWebContext* context, PageRoutes& routes);
+
+// The origin as a page sees it, e.g. "vorn://localhost".
+std::string origin_text(const SchemeOrigin& origin);
+
+// Whether `uri` lies in `origin`: the only pages the web view may show.
+bool is_own_page_uri(const SchemeOrigin& origin, std::string_view uri);
+
+}  // namespace vorn::gtk
