@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "huge_pages.h"
 #include "model_file.h"
 
 namespace vorn {
@@ -54,6 +55,7 @@ std::string base64_encode(std::span<const std::byte> bytes) {
     std::string text;
     const std::size_t length = (bytes.size() + 2) / 3 * 4;
     text.resize_and_overwrite(length, [&](char* out, std::size_t) {
+        prefer_huge_pages(out, length);
         return encode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), out);
     });
     return text;

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
 
+#include "huge_pages.h"
 #include "utf8.h"
 
 namespace vorn {
@@ -24,16 +26,39 @@ constexpr std::array<bool, 256> make_needs_escape() {
 }
 constexpr auto NEEDS_ESCAPE = make_needs_escape();
 
-void append_json_string(std::string& out, const std::string& text) {
-    bool plain = true;
-    bool ascii = true;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        plain = plain && !NEEDS_ESCAPE[byte];
-        ascii = ascii && byte < 0x80;
+// Index of the first byte that is not plain printable ASCII other than '"' and '\\', eight bytes
+// per step: base64 texts of hundreds of megabytes are scanned here before they are copied.
+std::size_t plain_ascii_prefix(std::string_view text) {
+    constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+    constexpr std::uint64_t HIGHS = 0x8080808080808080ULL;
+    const auto has_zero_byte = [](std::uint64_t x) { return ((x - ONES) & ~x & HIGHS) != 0; };
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        const bool special = (word & HIGHS) != 0 || ((word - ONES * 0x20) & ~word & HIGHS) != 0 ||
+                             has_zero_byte(word ^ (ONES * '"')) ||
+                             has_zero_byte(word ^ (ONES * '\\'));
+        if (special) break;
     }
-    // Base64 and most paths take the plain path: copied as they are, at memory speed.
-    if (plain && (ascii || is_valid_utf8(text))) {
+    for (; at < text.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte >= 0x80 || NEEDS_ESCAPE[byte]) break;
+    }
+    return at;
+}
+
+void append_json_string(std::string& out, const std::string& text) {
+    const std::size_t plain = plain_ascii_prefix(text);
+    bool raw = plain == text.size();
+    if (!raw) {
+        // Non-ASCII text is fine as it is when it is valid UTF-8 and holds nothing to escape.
+        const std::string_view rest = std::string_view(text).substr(plain);
+        raw = std::none_of(rest.begin(), rest.end(),
+                           [](char c) { return NEEDS_ESCAPE[static_cast<unsigned char>(c)]; }) &&
+              is_valid_utf8(rest);
+    }
+    if (raw) {
         out.push_back('"');
         out.append(text);
         out.push_back('"');
@@ -269,6 +294,7 @@ std::string reply_script(RequestId id, bool ok, const Json& value) {
     constexpr std::string_view PREFIX = "window.__vornBridge.reply(";
     std::string script;
     script.reserve(PREFIX.size() + 32 + size_hint(value));
+    prefer_huge_pages(script.data(), script.capacity());
     script.append(PREFIX);
     script.append(std::to_string(id));
     script.append(ok ? ",true," : ",false,");

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "huge_pages.h"
+
 namespace vorn {
 namespace {
 
@@ -69,6 +71,7 @@ std::expected<FileBytes, std::string> read_whole_file(std::string_view path) {
     FileBytes result;
     const auto size = static_cast<std::size_t>(info.st_size);
     result.data = std::make_unique_for_overwrite<std::byte[]>(size);
+    prefer_huge_pages(result.data.get(), size);
     const auto got = read_up_to(file.get(), result.data.get(), size);
     if (!got) return std::unexpected(os_error_text(got.error()));
     result.size = *got;
