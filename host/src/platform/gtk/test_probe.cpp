@@ -150,6 +150,9 @@ void handle(Connection* connection, const std::string& line) {
     } else if (op == "minimize") {
         gtk_window_minimize(target.window);
         answer(connection, {{"ok", true}, {"value", nullptr}});
+    } else if (op == "close") {
+        answer(connection, {{"ok", true}, {"value", nullptr}});
+        gtk_window_close(target.window);
     } else if (op == "present") {
         gtk_window_present(target.window);
         answer(connection, {{"ok", true}, {"value", nullptr}});

@@ -12,7 +12,7 @@ namespace vorn::gtk {
 //   {"op": "eval", "body": "<async function body>"}  -> the body's result (promises awaited)
 //   {"op": "window"}   -> title, sizes, minimum size, active, minimized
 //   {"op": "timings"}  -> milliseconds from process start to first paint and page load
-//   {"op": "minimize"} / {"op": "present"}
+//   {"op": "minimize"} / {"op": "present"} / {"op": "close"}
 // Answers: {"ok": true, "value": ...} or {"ok": false, "error": "..."}.
 void start_test_probe(GtkWindow* window, WebKitWebView* view);
 
