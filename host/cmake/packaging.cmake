@@ -68,9 +68,9 @@ if(VORN_BUILD_TESTS)
     add_test(NAME install.${case}
              COMMAND Python3::Interpreter "${install_test}" --build-dir "${PROJECT_BINARY_DIR}"
                      --source-dir "${PROJECT_SOURCE_DIR}/.." ${case})
-    set_tests_properties(install.${case} PROPERTIES TIMEOUT 300 LABELS "install")
+    set_tests_properties(install.${case} PROPERTIES TIMEOUT 900 LABELS "install")
   endforeach()
-  # Building the package twice at once would race in CPack's scratch folder.
+  # CPack first brings the build folder up to date; two builds of one folder at once collide.
   set_tests_properties(install.DebianPackage install.InstalledProgram
                        PROPERTIES RESOURCE_LOCK vorn_cpack)
 endif()

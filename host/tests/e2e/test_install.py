@@ -67,9 +67,23 @@ def install_into(prefix: Path) -> None:
 
 
 def build_package(out_dir: Path) -> Path:
-    result = run(["cpack", "--config", str(BUILD_DIR / "CPackConfig.cmake"), "-B", str(out_dir)])
-    if result.returncode != 0:
-        raise AssertionError(f"cpack failed:\n{result.stdout}{result.stderr}")
+    # CPack first brings the build folder up to date, which can mean a long build; it runs in a
+    # process group of its own so that a time-out ends the whole build and not just CPack.
+    cpack = subprocess.Popen(
+        ["cpack", "--config", str(BUILD_DIR / "CPackConfig.cmake"), "-B", str(out_dir)],
+        stdout=subprocess.PIPE,
+        stderr=subprocess.STDOUT,
+        text=True,
+        start_new_session=True,
+    )
+    try:
+        output, _ = cpack.communicate(timeout=800)
+    except subprocess.TimeoutExpired:
+        os.killpg(cpack.pid, signal.SIGKILL)
+        cpack.communicate()
+        raise AssertionError("cpack did not finish in time")
+    if cpack.returncode != 0:
+        raise AssertionError(f"cpack failed:\n{output}")
     packages = sorted(out_dir.glob("*.deb"))
     if len(packages) != 1:
         raise AssertionError(f"expected one package in {out_dir}, found {packages}")
@@ -463,10 +477,27 @@ class InstalledProgram(unittest.TestCase):
         self.assertEqual(Path(f"/proc/{pid}/exe").resolve(), program.resolve())
         wm_class = run(["xprop", "-id", window, "WM_CLASS"], env=env).stdout
         self.assertIn(f'"{APP_ID}"', wm_class)
+        # The window's icon comes from the theme icons the package installed.
+        icon = run(["xprop", "-id", window, "_NET_WM_ICON"], env=env).stdout
+        self.assertRegex(icon, r"Icon \(\d+ x \d+\)")
 
         self.stop(viewer)
         self.assertIsNotNone(viewer.poll())
-        self.assertFalse(Path(f"/proc/{pid}").exists(), "the program outlived its session")
+        self.assertTrue(self.ended(int(pid)), "the program outlived its session")
+
+    @staticmethod
+    def ended(pid: int, timeout: float = 15) -> bool:
+        """True once the process is gone or only a zombie waiting for its reaper."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            try:
+                state = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0]
+            except (FileNotFoundError, ProcessLookupError):
+                return True
+            if state == "Z":
+                return True
+            time.sleep(0.2)
+        return False
 
 
 def main() -> int:
