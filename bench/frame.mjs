@@ -1,0 +1,110 @@
+// Measures how long the viewport takes to draw a frame of a large model: a binary STL of about
+// two million triangles is loaded through the real import in headless Chromium (software GL), and
+// the average time per frame is printed, both as paced by animation frames and as raw render calls.
+//
+//   node bench/frame.mjs [triangles] [frames]
+import { launchChromium, startViteServer } from "../ui/tests/browser/harness.js";
+import { binaryStl } from "../ui/tests/browser/viewport-fixtures.js";
+
+const triangles = Number(process.argv[2] ?? 2_000_000);
+const frames = Number(process.argv[3] ?? 10);
+const started = performance.now();
+const progress = (text) =>
+  console.error(`[${((performance.now() - started) / 1000).toFixed(1)} s] ${text}`);
+
+// A wavy sheet of small triangles on a square grid: lots of distinct, visible faces.
+function sheetStl(count) {
+  const side = Math.ceil(Math.sqrt(count / 2));
+  const corners = [];
+  const height = (i, j) => Math.sin(i * 0.05) * Math.cos(j * 0.05) * 20;
+  for (let i = 0; i < side && corners.length < count; i += 1) {
+    for (let j = 0; j < side && corners.length < count; j += 1) {
+      const a = [i, height(i, j), j];
+      const b = [i + 1, height(i + 1, j), j];
+      const c = [i + 1, height(i + 1, j + 1), j + 1];
+      const d = [i, height(i, j + 1), j + 1];
+      corners.push([a, c, b]);
+      if (corners.length < count) corners.push([a, d, c]);
+    }
+  }
+  return binaryStl(corners);
+}
+
+const stl = sheetStl(triangles);
+progress(`built the model (${(stl.length / 1e6).toFixed(1)} MB)`);
+// The file reaches the page as a download of its own, as bytes rather than a script string.
+const modelRoute = {
+  name: "bench-model",
+  configureServer(server) {
+    server.middlewares.use("/bench-model.stl", (_request, response) => {
+      response.setHeader("content-type", "application/octet-stream");
+      response.end(Buffer.from(stl.buffer, stl.byteOffset, stl.byteLength));
+    });
+  },
+};
+const server = await startViteServer({ plugins: [modelRoute] });
+const browser = await launchChromium();
+try {
+  const page = await browser.context.newPage();
+  page.on("crash", () => console.error("the page crashed"));
+  page.on("console", (message) => {
+    if (message.text().startsWith("bench:")) progress(message.text().slice(7));
+  });
+  await page.setViewportSize({ width: 1200, height: 800 });
+  await page.goto(`${server.url}/tests/browser/pages/viewer.html`);
+  await page.waitForFunction(() => window.testbedReady === true);
+  await page.evaluate(() => {
+    const container = document.getElementById("viewport");
+    container.style.width = "1000px";
+    container.style.height = "700px";
+    window.viewer = window.testbed.createViewer(container);
+  });
+
+  const result = await page.evaluate(async (frames) => {
+    const { viewer, testbed } = window;
+    const bytes = new Uint8Array(await (await fetch("/bench-model.stl")).arrayBuffer());
+    console.log("bench: file in the page");
+    const loadStart = performance.now();
+    const [entry] = await viewer.loadModel("bench-model.stl", bytes);
+    const loadTime = performance.now() - loadStart;
+    console.log("bench: loaded");
+    await testbed.nextFrames(2);
+    console.log("bench: first frames drawn");
+
+    const pacedStart = performance.now();
+    await testbed.nextFrames(frames);
+    const paced = (performance.now() - pacedStart) / frames;
+    console.log("bench: paced frames done");
+
+    // Raw draw time: each render call followed by a pixel read, so the GPU work is finished.
+    const gl = viewer.renderer.getContext();
+    const pixel = new Uint8Array(4);
+    const renderStart = performance.now();
+    for (let i = 0; i < frames; i += 1) {
+      viewer.controls.update();
+      viewer.renderer.render(viewer.scene, viewer.camera);
+      gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
+    }
+    const rendered = (performance.now() - renderStart) / frames;
+    return {
+      faces: entry.stats.faces,
+      loadTime,
+      paced,
+      rendered,
+      drawingBuffer: [gl.drawingBufferWidth, gl.drawingBufferHeight],
+      renderer: gl.getParameter(gl.RENDERER),
+    };
+  }, frames);
+
+  console.log(`model: ${result.faces} triangles, ${(stl.length / 1e6).toFixed(1)} MB binary STL`);
+  console.log(`drawing buffer: ${result.drawingBuffer.join(" x ")} (${result.renderer})`);
+  console.log(`load (import, framing): ${result.loadTime.toFixed(0)} ms`);
+  console.log(`frame time over ${frames} animation frames: ${result.paced.toFixed(1)} ms`);
+  console.log(`render call with pixel read-back: ${result.rendered.toFixed(1)} ms`);
+} catch (error) {
+  console.error(error.message);
+  process.exitCode = 1;
+} finally {
+  await browser.close().catch(() => {});
+  await server.close();
+}
