@@ -1,7 +1,7 @@
 // Import benchmark (not a test): builds a page around the import module, then in headless
 // Chromium generates large files in memory and prints, per file, the import time, the peak
-// JavaScript heap (from the garbage collector's trace events) and the renderer's peak resident
-// memory, which also counts array buffers.
+// JavaScript heap (from the garbage collector's trace events; it counts array buffers, and the
+// file's own bytes are in it from the start) and the renderer's peak resident memory.
 //   node bench/import.mjs [stl-100mb obj-50mb ply-50mb 3mf-200 3mf-200-production]
 import { chromium } from "playwright-core";
 import { build } from "vite";
@@ -87,7 +87,7 @@ const context = await chromium.launchPersistentContext(userDataDir, {
     "--disable-component-update",
     "--disable-sync",
     "--enable-precise-memory-info",
-    "--js-flags=--max-old-space-size=4096",
+    "--js-flags=--max-old-space-size=4096 --expose-gc",
   ],
 });
 
@@ -98,7 +98,7 @@ try {
   await page.waitForFunction(() => typeof window.benchImport === "function");
   const cdp = await context.newCDPSession(page);
   console.log(
-    "file                 size MB  import s  parts   vertices      faces  heap peak MB  heap after MB  RSS peak MB",
+    "file                 size MB  import s  parts   vertices      faces  heap before MB  heap peak MB  heap after MB  RSS peak MB",
   );
   for (const kind of kinds) {
     const { name, size } = await page.evaluate((kind) => window.benchGenerate(kind), kind);
@@ -116,7 +116,8 @@ try {
       String(result.parts).padStart(6),
       String(result.vertices).padStart(10),
       String(result.faces).padStart(10),
-      (Math.max(peakHeap, result.heapAfter) / MB).toFixed(0).padStart(13),
+      (result.heapBefore / MB).toFixed(0).padStart(15),
+      (Math.max(peakHeap, result.heapBefore, result.heapAfter) / MB).toFixed(0).padStart(13),
       (result.heapAfter / MB).toFixed(0).padStart(14),
       (rss / MB).toFixed(0).padStart(12),
     ];

@@ -205,6 +205,8 @@ window.benchWarmUp = async (name) => {
 };
 
 window.benchImport = async () => {
+  // Start from a collected heap, so that garbage of earlier files does not count.
+  window.gc?.();
   const heapBefore = heap();
   const start = performance.now();
   const parts = await importModel(file.name, file.bytes);
