@@ -2,7 +2,7 @@
 // parts of a small assembly, and bracket.stl, a binary STL of an angle bracket. The outputs are
 // committed; run this by hand after changing a shape:
 //
-//     node samples/make_samples.mjs
+//     node samples/make_samples.mjs [output folder, default samples/]
 //
 // Every mesh is checked before it is written: closed, every edge shared by exactly two triangles
 // that run it in opposite directions, and wound counter-clockwise seen from outside.
@@ -12,7 +12,7 @@ import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { strToU8, zipSync } from "fflate";
 
-const here = dirname(fileURLToPath(import.meta.url));
+const outDir = process.argv[2] ?? dirname(fileURLToPath(import.meta.url));
 
 // A mesh is { vertices: [[x, y, z]], triangles: [[a, b, c]] } with Z up, in millimetres.
 
@@ -353,6 +353,6 @@ const outputs = {
   "bracket.stl": binaryStl(checkMesh("bracket", bracket()), "VORN sample: angle bracket"),
 };
 for (const [name, bytes] of Object.entries(outputs)) {
-  writeFileSync(join(here, name), bytes);
-  console.log(`samples/${name}: ${bytes.length} bytes`);
+  writeFileSync(join(outDir, name), bytes);
+  console.log(`${join(outDir, name)}: ${bytes.length} bytes`);
 }

@@ -73,4 +73,13 @@ if(VORN_BUILD_TESTS)
   # CPack first brings the build folder up to date; two builds of one folder at once collide.
   set_tests_properties(install.DebianPackage install.InstalledProgram
                        PROPERTIES RESOURCE_LOCK vorn_cpack)
+
+  # The committed images and sample models against their generators and their formats.
+  set(assets_test "${PROJECT_SOURCE_DIR}/tests/e2e/test_install_assets.py")
+  foreach(case IN ITEMS ProductImages SampleModels)
+    add_test(NAME install.${case}
+             COMMAND Python3::Interpreter "${assets_test}" --source-dir "${PROJECT_SOURCE_DIR}/.."
+                     ${case})
+    set_tests_properties(install.${case} PROPERTIES TIMEOUT 600 LABELS "install")
+  endforeach()
 endif()

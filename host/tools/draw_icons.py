@@ -6,7 +6,7 @@ transparent seam between the faces. Each size is rasterised from the vector shap
 a large bitmap) so that small icons stay crisp. Only the Python standard library is used; the
 images are committed, so this runs by hand after a change to the drawing:
 
-    python3 host/tools/draw_icons.py
+    python3 host/tools/draw_icons.py [output root, default the repository]
 
 Writes ui/assets/logo.png, ui/public/favicon.ico, host/icons/{32x32.png, 128x128.png,
 128x128@2x.png, icon.icns, icon.ico} and host/icons/hicolor/<n>x<n>.png for the icon theme.
@@ -249,7 +249,9 @@ def encode_icns(images: list[tuple[bytes, bytes]]) -> bytes:
 
 
 def main() -> int:
-    root = Path(__file__).resolve().parents[2]
+    # The repository root by default; another folder (with the same layout) lets a test compare
+    # a fresh run against the committed images.
+    root = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parents[2]
     pngs = {size: encode_png(render(size), size) for size in THEME_SIZES}
 
     outputs = {
