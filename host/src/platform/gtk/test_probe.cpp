@@ -19,7 +19,7 @@ using nlohmann::json;
 struct ProbeTarget {
     GtkWindow* window;
     WebKitWebView* view;
-    std::optional<double> first_render_ms;
+    std::optional<double> first_paint_ms;
     std::optional<double> load_finished_ms;
 };
 
@@ -108,7 +108,7 @@ json window_state(const ProbeTarget& target) {
 
 json timings(const ProbeTarget& target) {
     const auto value = [](const std::optional<double>& ms) { return ms ? json(*ms) : json(); };
-    return {{"firstRenderMs", value(target.first_render_ms)},
+    return {{"firstPaintMs", value(target.first_paint_ms)},
             {"loadFinishedMs", value(target.load_finished_ms)},
             {"nowMs", ms_since_process_start()},
             {"nowEpochMs", static_cast<double>(g_get_real_time()) / 1000.0}};
@@ -186,18 +186,16 @@ gboolean on_incoming(GSocketService*, GSocketConnection* socket, GObject*, gpoin
     return TRUE;
 }
 
-gboolean on_first_render(GdkSurface* surface, cairo_region_t*, gpointer data) {
+void on_first_paint(GdkFrameClock* clock, gpointer data) {
     auto& target = *static_cast<ProbeTarget*>(data);
-    if (!target.first_render_ms) target.first_render_ms = ms_since_process_start();
-    g_signal_handlers_disconnect_by_func(surface, reinterpret_cast<gpointer>(on_first_render),
-                                         data);
-    return FALSE;
+    if (!target.first_paint_ms) target.first_paint_ms = ms_since_process_start();
+    g_signal_handlers_disconnect_by_func(clock, reinterpret_cast<gpointer>(on_first_paint), data);
 }
 
 void on_realize(GtkWidget* window, gpointer data) {
-    // Before GTK's own handler, which ends the emission.
-    g_signal_connect(gtk_native_get_surface(GTK_NATIVE(window)), "render",
-                     G_CALLBACK(on_first_render), data);
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+    g_signal_connect_after(gdk_surface_get_frame_clock(surface), "after-paint",
+                           G_CALLBACK(on_first_paint), data);
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
