@@ -356,132 +356,138 @@ describe("palette and type", () => {
     expect(page_.heights).toEqual([800, 800]);
   });
 
-  it.each([
-    [".viewer-shell", { display: "grid", color: "rgb(232, 237, 242)", "min-width": "0px" }],
-    [
-      ".topbar",
-      {
-        display: "flex",
-        "justify-content": "space-between",
-        "align-items": "center",
-        gap: "16px",
-        "min-height": "68px",
-        padding: "12px 16px",
-        "border-bottom": "1px solid rgb(35, 40, 48)",
-        "background-color": "rgba(16, 17, 20, 0.92)",
-      },
-    ],
-    [".brand", { display: "flex", gap: "12px", "min-width": "0px" }],
-    [
-      ".brand-logo",
-      {
-        width: "42px",
-        height: "42px",
-        "flex-grow": "0",
-        "flex-shrink": "0",
-        "object-fit": "contain",
-      },
-    ],
-    ["h1", { margin: "0px", "font-size": "15px", "font-weight": "720", "line-height": "18.75px" }],
-    [
-      ".brand p",
-      {
-        margin: "0px",
-        "max-width": "720px",
-        "white-space": "nowrap",
-        "text-overflow": "ellipsis",
-        overflow: "hidden",
-        color: "rgb(157, 167, 180)",
-        "font-size": "12px",
-        "line-height": "16.2px",
-      },
-    ],
-    [".topbar-actions", { display: "flex", gap: "10px", "flex-grow": "0", "flex-shrink": "0" }],
-    [
-      ".primary-button",
-      {
-        // an inline-flex item of the actions row is blockified to flex
-        display: "flex",
-        gap: "8px",
-        border: "1px solid rgb(52, 65, 81)",
-        "border-radius": "8px",
-        color: "rgb(237, 245, 247)",
-        "background-color": "rgb(27, 35, 44)",
-        cursor: "pointer",
-        "min-width": "96px",
-        height: "40px",
-        padding: "0px 14px",
-        "flex-shrink": "0",
-      },
-    ],
-    [
-      ".topbar .secondary-button",
-      {
-        "min-height": "36px",
-        padding: "0px 12px",
-        "font-size": "12px",
-        "background-color": "rgb(27, 35, 44)",
-      },
-    ],
-    [
-      ".workspace",
-      { display: "grid", "grid-template-columns": "920px 280px", "min-height": "0px" },
-    ],
-    [
-      ".viewport-wrap",
-      { position: "relative", "background-color": "rgb(16, 17, 20)", "min-width": "0px" },
-    ],
-    [
-      ".empty-state",
-      {
-        position: "absolute",
-        "z-index": "2",
-        width: "360px",
-        "min-height": "116px",
-        padding: "20px",
-        color: "rgb(200, 210, 220)",
-        "background-color": "rgba(22, 25, 30, 0.84)",
-        border: "1px solid rgb(52, 65, 81)",
-      },
-    ],
-    [
-      ".stats-panel",
-      {
-        display: "flex",
-        "flex-direction": "column",
-        gap: "18px",
-        padding: "16px",
-        "border-left": "1px solid rgb(35, 40, 48)",
-        "background-color": "rgb(21, 24, 29)",
-        width: "280px",
-      },
-    ],
-    [
-      ".stats-panel > .panel-heading",
-      {
-        display: "flex",
-        gap: "8px",
-        color: "rgb(200, 210, 220)",
-        "font-size": "13px",
-        "font-weight": "700",
-      },
-    ],
-    [".panel-empty", { margin: "0px", color: "rgb(140, 151, 165)", "font-size": "13px" }],
-    [
-      ".status-line",
-      {
-        display: "flex",
-        gap: "8px",
-        color: "rgb(140, 151, 165)",
-        "font-size": "13px",
-        "font-weight": "600",
-        "min-width": "0px",
-      },
-    ],
-    [".status-line > span:last-child", { "overflow-wrap": "anywhere" }],
-  ])("styles %s", async (selector, expected) => {
+  it("styles the screen's elements", async () => {
     await open();
-    expect(await styles(selector, Object.keys(expected))).toEqual(expected);
+    const table = [
+      [".viewer-shell", { display: "grid", color: "rgb(232, 237, 242)", "min-width": "0px" }],
+      [
+        ".topbar",
+        {
+          display: "flex",
+          "justify-content": "space-between",
+          "align-items": "center",
+          gap: "16px",
+          "min-height": "68px",
+          padding: "12px 16px",
+          "border-bottom": "1px solid rgb(35, 40, 48)",
+          "background-color": "rgba(16, 17, 20, 0.92)",
+        },
+      ],
+      [".brand", { display: "flex", gap: "12px", "min-width": "0px" }],
+      [
+        ".brand-logo",
+        {
+          width: "42px",
+          height: "42px",
+          "flex-grow": "0",
+          "flex-shrink": "0",
+          "object-fit": "contain",
+        },
+      ],
+      [
+        "h1",
+        { margin: "0px", "font-size": "15px", "font-weight": "720", "line-height": "18.75px" },
+      ],
+      [
+        ".brand p",
+        {
+          margin: "0px",
+          "max-width": "720px",
+          "white-space": "nowrap",
+          "text-overflow": "ellipsis",
+          overflow: "hidden",
+          color: "rgb(157, 167, 180)",
+          "font-size": "12px",
+          "line-height": "16.2px",
+        },
+      ],
+      [".topbar-actions", { display: "flex", gap: "10px", "flex-grow": "0", "flex-shrink": "0" }],
+      [
+        ".primary-button",
+        {
+          // an inline-flex item of the actions row is blockified to flex
+          display: "flex",
+          gap: "8px",
+          border: "1px solid rgb(52, 65, 81)",
+          "border-radius": "8px",
+          color: "rgb(237, 245, 247)",
+          "background-color": "rgb(27, 35, 44)",
+          cursor: "pointer",
+          "min-width": "96px",
+          height: "40px",
+          padding: "0px 14px",
+          "flex-shrink": "0",
+        },
+      ],
+      [
+        ".topbar .secondary-button",
+        {
+          "min-height": "36px",
+          padding: "0px 12px",
+          "font-size": "12px",
+          "background-color": "rgb(27, 35, 44)",
+        },
+      ],
+      [
+        ".workspace",
+        { display: "grid", "grid-template-columns": "920px 280px", "min-height": "0px" },
+      ],
+      [
+        ".viewport-wrap",
+        { position: "relative", "background-color": "rgb(16, 17, 20)", "min-width": "0px" },
+      ],
+      [
+        ".empty-state",
+        {
+          position: "absolute",
+          "z-index": "2",
+          width: "360px",
+          "min-height": "116px",
+          padding: "20px",
+          color: "rgb(200, 210, 220)",
+          "background-color": "rgba(22, 25, 30, 0.84)",
+          border: "1px solid rgb(52, 65, 81)",
+        },
+      ],
+      [
+        ".stats-panel",
+        {
+          display: "flex",
+          "flex-direction": "column",
+          gap: "18px",
+          padding: "16px",
+          "border-left": "1px solid rgb(35, 40, 48)",
+          "background-color": "rgb(21, 24, 29)",
+          width: "280px",
+        },
+      ],
+      [
+        ".stats-panel > .panel-heading",
+        {
+          display: "flex",
+          gap: "8px",
+          color: "rgb(200, 210, 220)",
+          "font-size": "13px",
+          "font-weight": "700",
+        },
+      ],
+      [".panel-empty", { margin: "0px", color: "rgb(140, 151, 165)", "font-size": "13px" }],
+      [
+        ".status-line",
+        {
+          display: "flex",
+          gap: "8px",
+          color: "rgb(140, 151, 165)",
+          "font-size": "13px",
+          "font-weight": "600",
+          "min-width": "0px",
+        },
+      ],
+      [".status-line > span:last-child", { "overflow-wrap": "anywhere" }],
+    ];
+    for (const [selector, expected] of table) {
+      expect(await styles(selector, Object.keys(expected)), selector).toEqual(expected);
+    }
   });
 
   it("styles the stats, the model list and the recovery box", async () => {
@@ -818,58 +824,71 @@ describe("layout cases", () => {
     expect(box[".status-line > span:last-child"].height).toBeGreaterThan(100);
   });
 
-  it.each([
-    [320, 300],
-    [480, 360],
-    [760, 500],
-    [761, 500],
-    [900, 620],
-    [1200, 800],
-    [1920, 1200],
-  ])("the document never scrolls at %ix%i", async (width, height) => {
-    await showFile("twenty.3mf", models(20), "Ready · 20 models", { viewport: { width, height } });
-    const measure = await page.evaluate(() => ({
-      overflow: [
-        getComputedStyle(document.documentElement).overflow,
-        getComputedStyle(document.body).overflow,
-      ],
-      scroll: [document.scrollingElement.scrollWidth, document.scrollingElement.scrollHeight],
-      size: [innerWidth, innerHeight],
-      shell: [
-        document.querySelector(".viewer-shell").getBoundingClientRect().width,
-        document.querySelector(".viewer-shell").getBoundingClientRect().height,
-      ],
-      buttonsRight: document.querySelector(".topbar .secondary-button").getBoundingClientRect()
-        .right,
-    }));
-    expect(measure.overflow).toEqual(["hidden", "hidden"]);
-    expect(measure.scroll).toEqual([width, height]);
-    expect(measure.shell).toEqual([width, height]);
-    expect(measure.buttonsRight).toBeLessThanOrEqual(width);
+  it("the document never scrolls at any window size from 320x300 to 1920x1200", async () => {
+    await showFile("twenty.3mf", models(20), "Ready · 20 models");
+    const sizes = [
+      [320, 300],
+      [480, 360],
+      [760, 500],
+      [761, 500],
+      [900, 620],
+      [1200, 800],
+      [1920, 1200],
+    ];
+    for (const [width, height] of sizes) {
+      await page.setViewportSize({ width, height });
+      const measure = await page.evaluate(() => {
+        const shell = document.querySelector(".viewer-shell").getBoundingClientRect();
+        return {
+          overflow: [
+            getComputedStyle(document.documentElement).overflow,
+            getComputedStyle(document.body).overflow,
+          ],
+          scroll: [document.scrollingElement.scrollWidth, document.scrollingElement.scrollHeight],
+          shell: [shell.width, shell.height],
+          aboutRight: document.querySelector(".topbar .secondary-button").getBoundingClientRect()
+            .right,
+        };
+      });
+      const size = `${width}x${height}`;
+      expect(measure.overflow, size).toEqual(["hidden", "hidden"]);
+      expect(measure.scroll, size).toEqual([width, height]);
+      expect(measure.shell, size).toEqual([width, height]);
+      expect(measure.aboutRight, size).toBeLessThanOrEqual(width);
+    }
   });
 
-  it.each([
-    [760, 600, true],
-    [761, 600, false],
-    [480, 600, true],
-  ])("at %ix%i the narrow layout is %s", async (width, height, narrow) => {
-    await showFile("cube.stl", cube, "Ready", { viewport: { width, height } });
-    const box = await boxes([".viewport-wrap", ".stats-panel", ".workspace"]);
-    const panel = await styles(".stats-panel", ["border-left-width", "border-top", "border-left"]);
-    const status = await styles(".status-line", ["margin-top"]);
-    if (narrow) {
-      expect(box[".stats-panel"].width).toBe(width);
-      expect(box[".stats-panel"].top).toBe(box[".viewport-wrap"].bottom);
-      expect(box[".stats-panel"].bottom).toBe(box[".workspace"].bottom);
-      expect(box[".viewport-wrap"].height).toBeGreaterThan(0);
-      expect(panel["border-left-width"]).toBe("0px");
-      expect(panel["border-top"]).toBe("1px solid rgb(35, 40, 48)");
-      expect(status["margin-top"]).toBe("0px");
-    } else {
-      expect(box[".stats-panel"].width).toBe(280);
-      expect(box[".stats-panel"].left).toBe(box[".viewport-wrap"].right);
-      expect(panel["border-left"]).toBe("1px solid rgb(35, 40, 48)");
-      expect(parseFloat(status["margin-top"])).toBeGreaterThan(0);
+  it("switches to the narrow layout at 760px and below", async () => {
+    await showFile("cube.stl", cube, "Ready");
+    for (const [width, narrow] of [
+      [760, true],
+      [761, false],
+      [480, true],
+      [1200, false],
+    ]) {
+      await page.setViewportSize({ width, height: 600 });
+      const box = await boxes([".viewport-wrap", ".stats-panel", ".workspace"]);
+      const panel = await styles(".stats-panel", [
+        "border-left-width",
+        "border-top",
+        "border-left",
+      ]);
+      const status = await styles(".status-line", ["margin-top"]);
+      const at = `${width}px`;
+      if (narrow) {
+        expect(box[".stats-panel"].width, at).toBe(width);
+        expect(box[".stats-panel"].top, at).toBe(box[".viewport-wrap"].bottom);
+        expect(box[".stats-panel"].bottom, at).toBe(box[".workspace"].bottom);
+        expect(box[".viewport-wrap"].height, at).toBeGreaterThan(0);
+        expect(panel["border-left-width"], at).toBe("0px");
+        expect(panel["border-top"], at).toBe("1px solid rgb(35, 40, 48)");
+        expect(status["margin-top"], at).toBe("0px");
+      } else {
+        expect(box[".stats-panel"].width, at).toBe(280);
+        expect(box[".stats-panel"].left, at).toBe(box[".viewport-wrap"].right);
+        expect(panel["border-left"], at).toBe("1px solid rgb(35, 40, 48)");
+        expect(parseFloat(status["margin-top"]), at).toBeGreaterThan(0);
+      }
     }
   });
 
