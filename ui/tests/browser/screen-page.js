@@ -1,4 +1,5 @@
 // Opening the built screen in Chromium with a fake host, and reading what it shows.
+import { rm } from "node:fs/promises";
 import { expect } from "vitest";
 import { buildUi, launchChromium, serveDirectory } from "./harness.js";
 import { installFakeHost } from "./fake-host.js";
@@ -15,6 +16,7 @@ export async function startScreenSuite() {
     async close() {
       await browser.close();
       await server.close();
+      await rm(dist, { recursive: true, force: true });
     },
   };
 }
