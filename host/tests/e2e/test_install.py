@@ -31,6 +31,9 @@ import zipfile
 from pathlib import Path
 
 APP_ID = "com.vorn.3dviewer"
+# GApplication ids may not have an element that starts with a digit, so the running program
+# registers, and names its windows, with this form of the id.
+BUS_APP_ID = "com.vorn._3dviewer"
 DESKTOP_FILE = f"{APP_ID}.desktop"
 PRODUCT_NAME = "VORN 3D Viewer"
 DESCRIPTION = "A lightweight desktop 3D file viewer."
@@ -186,7 +189,7 @@ class DesktopEntry(InstalledTree):
             "Terminal": "false",
             "Categories": "Graphics;Viewer;3DGraphics;",
             "SingleMainWindow": "true",
-            "StartupWMClass": APP_ID,
+            "StartupWMClass": BUS_APP_ID,
         }
         for key, value in expected.items():
             with self.subTest(key=key):
@@ -475,8 +478,10 @@ class InstalledProgram(unittest.TestCase):
         pid = run(["xdotool", "getwindowpid", window], env=env).stdout.strip()
         self.assertTrue(pid.isdigit(), "the window carries no process id")
         self.assertEqual(Path(f"/proc/{pid}/exe").resolve(), program.resolve())
+        # Docks match the window to the desktop entry by its class.
+        entry = read_desktop_entry(self.root / "usr/share/applications" / DESKTOP_FILE)
         wm_class = run(["xprop", "-id", window, "WM_CLASS"], env=env).stdout
-        self.assertIn(f'"{APP_ID}"', wm_class)
+        self.assertRegex(wm_class, rf'= "{re.escape(entry["StartupWMClass"])}", ')
         # The window's icon comes from the theme icons the package installed.
         icon = run(["xprop", "-id", window, "_NET_WM_ICON"], env=env).stdout
         self.assertRegex(icon, r"Icon \(\d+ x \d+\)")

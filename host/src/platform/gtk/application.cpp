@@ -63,6 +63,9 @@ std::string bus_application_id(std::string_view identifier) {
 
 GtkApplication* create_application(std::string_view identifier, Host& host) {
     const std::string id = bus_application_id(identifier);
+    // The program name becomes the window's class on X11; with the bus id it matches the app id
+    // of a Wayland window, so the desktop entry's StartupWMClass finds the window on both.
+    g_set_prgname(id.c_str());
     GtkApplication* app = gtk_application_new(id.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
     g_signal_connect(app, "command-line", G_CALLBACK(on_command_line), &host);
     g_signal_connect(app, "activate", G_CALLBACK(on_activate), &host);
