@@ -41,6 +41,7 @@ export default defineConfig({
           name: "browser",
           include: ["tests/browser/**/*.test.js"],
           environment: "node",
+          globalSetup: ["tests/browser/global-setup.js"],
           testTimeout: 60000,
           hookTimeout: 120000,
           fileParallelism: false,

@@ -2,7 +2,7 @@
 // from loopback. Chromium never downloads anything and keeps no profile between runs.
 import { chromium } from "playwright-core";
 import { createServer } from "node:http";
-import { mkdtemp, readFile, rm } from "node:fs/promises";
+import { cp, mkdtemp, readFile, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { extname, join, normalize, resolve, sep } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -75,10 +75,22 @@ export async function serveDirectory(dir, routes = {}) {
   };
 }
 
-// Builds the UI into a fresh folder (never the dist/ the host embeds) and returns its path.
+// Builds the UI into a fresh folder (never the dist/ the host embeds) and returns its path; the
+// caller may delete it. Under the test runner the build is made once (global-setup.js) and each
+// caller gets its own copy, which is much cheaper than building again.
 export async function buildUi() {
-  const { build } = await import("vite");
   const outDir = await mkdtemp(join(tmpdir(), "vorn-ui-"));
+  const shared = process.env.VORN_TEST_UI_DIST;
+  if (shared) {
+    await cp(shared, outDir, { recursive: true });
+    return outDir;
+  }
+  await buildUiInto(outDir);
+  return outDir;
+}
+
+export async function buildUiInto(outDir) {
+  const { build } = await import("vite");
   await build({
     configFile: join(repoRoot, "vite.config.js"),
     logLevel: "warn",
