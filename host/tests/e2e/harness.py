@@ -104,9 +104,11 @@ def _stop(process, grace=5.0):
 class Desktop:
     """A private X display and session bus, with a scratch folder for XDG data and files."""
 
-    def __init__(self, name, session_bus=True):
+    def __init__(self, name, session_bus=True, bus_policy=None):
+        """`bus_policy`: extra <policy> XML for the session bus, e.g. to refuse a name."""
         self.name = name
         self.session_bus = session_bus
+        self.bus_policy = bus_policy
         self.folder = Path(tempfile.mkdtemp(prefix=f"vorn-e2e-{name}-"))
         self.display = None
         self.bus_address = None
@@ -141,8 +143,17 @@ class Desktop:
         self.display = f":{number}"
 
     def _start_bus(self):
+        config = ["--session"]
+        if self.bus_policy:
+            path = self.folder / "bus.conf"
+            path.write_text(
+                '<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"'
+                ' "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">\n'
+                "<busconfig><include>/usr/share/dbus-1/session.conf</include>"
+                f"{self.bus_policy}</busconfig>\n")
+            config = [f"--config-file={path}"]
         self._bus = subprocess.Popen(
-            ["dbus-daemon", "--session", "--nofork", "--print-address=1",
+            ["dbus-daemon", *config, "--nofork", "--print-address=1",
              f"--address=unix:dir={self.folder}"],
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, start_new_session=True)
         self.bus_address = self._bus.stdout.readline().strip()

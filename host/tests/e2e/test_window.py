@@ -91,6 +91,29 @@ class ProcessEnd(unittest.TestCase):
                 viewer.request("close")
                 self.assertEqual(viewer.wait_exit(), 0, viewer.log())
 
+    def test_a_bus_that_refuses_the_name_still_gets_a_window(self):
+        refuse = '<policy context="mandatory"><deny own="com.vorn._3dviewer"/></policy>'
+        with Desktop("refused", bus_policy=refuse) as desktop, Viewer(desktop) as viewer:
+            viewer.wait_loaded()
+            self.assertEqual(viewer.window()["title"], "VORN 3D Viewer")
+            self.assertIn("the single-instance guard is not available", viewer.log())
+            viewer.request("close")
+            self.assertEqual(viewer.wait_exit(), 0, viewer.log())
+
+
+class SecondLaunch(unittest.TestCase):
+    def test_a_second_launch_ends_with_0_and_opens_no_window(self):
+        with Desktop("second") as desktop, Viewer(desktop) as viewer:
+            viewer.wait_loaded()
+            model = desktop.file("part.stl", "solid part\nendsolid part\n")
+            for args in ([], [str(model)], ["notes.txt"]):
+                with self.subTest(args=args):
+                    second = subprocess.run([str(viewer_path()), *args], env=desktop.env(),
+                                            capture_output=True, text=True, timeout=60)
+                    self.assertEqual(second.returncode, 0, second.stderr)
+                    self.assertEqual(len(desktop.find_windows("VORN 3D Viewer")), 1)
+            self.assertIsNone(viewer.process.poll())
+
 
 if __name__ == "__main__":
     main()
