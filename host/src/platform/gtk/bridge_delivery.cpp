@@ -94,15 +94,16 @@ void deliver_reply(WebKitWebView* view, RequestId id, bool ok, const Json& value
     // file's base64. Handed over as an argument of a function call it arrives as a plain string.
     // Both ways of running script keep their order, so answers still arrive in sequence.
     std::vector<const std::string*> big;
-    std::string body =
-        "window.__vornBridge.reply(" + std::to_string(id) + (ok ? ",true," : ",false,");
+    std::string body = "window.__vornBridge.reply(";
+    body.append(std::to_string(id)).append(ok ? ",true," : ",false,");
     append_expression(body, value, big);
     body.push_back(')');
 
     GVariantBuilder arguments;
     g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
     for (std::size_t i = 0; i < big.size(); ++i) {
-        const std::string name = "a" + std::to_string(i);
+        std::string name = "a";
+        name.append(std::to_string(i));
         g_variant_builder_add(&arguments, "{sv}", name.c_str(), ascii_variant(*big[i]));
     }
     webkit_web_view_call_async_javascript_function(
