@@ -41,6 +41,21 @@ class MainWindow(unittest.TestCase):
         result = self.desktop.run(["xprop", "-id", str(self.viewer.x_window()), "_NET_WM_ICON"])
         self.assertIn("Icon (", result.stdout, result.stdout + result.stderr)
 
+    def test_zoom_keys_and_control_wheel_leave_the_page_at_its_size(self):
+        self.desktop.xdotool("windowfocus", "--sync", self.viewer.x_window())
+        self.desktop.xdotool("mousemove", 300, 120)  # over the view, for the wheel
+        self.viewer.eval("""
+            window.__keys = [];
+            addEventListener("keydown", (event) => __keys.push(event.key));
+            return null;""")
+        for keys in ("ctrl+plus", "ctrl+equal", "ctrl+minus", "ctrl+0"):
+            self.desktop.xdotool("key", "--clearmodifiers", keys)
+        self.desktop.xdotool("keydown", "ctrl", "click", 4, "click", 4, "keyup", "ctrl")
+        page = settle(lambda: self.viewer.eval(
+            "return {size: [innerWidth, innerHeight, devicePixelRatio], keys: __keys.length}"))
+        self.assertGreaterEqual(page["keys"], 4)  # the keys did reach the page
+        self.assertEqual(page["size"], [1200, 800, 1])
+
     def test_cannot_be_made_smaller_than_900_by_620(self):
         window = self.viewer.x_window()
         # What a window manager enforces when the user drags the frame.
