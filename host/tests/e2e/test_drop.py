@@ -32,6 +32,17 @@ return null;
 
 DROP_ROUTE = "/.well-known/vorn-drop/"
 
+TRIANGLE_STL = b"""solid cube
+facet normal 0 0 1
+outer loop
+vertex 0 0 0
+vertex 10 0 0
+vertex 0 10 0
+endloop
+endfacet
+endsolid cube
+"""
+
 FETCH = """
 const response = await fetch(%r, {cache: "no-store"});
 return {status: response.status, body: await response.text()};
@@ -44,7 +55,7 @@ class Drop(unittest.TestCase):
         cls.desktop = Desktop("drop").__enter__()
         cls.viewer = Viewer(cls.desktop).wait_loaded()
         cls.viewer.eval(RECORD_DROPS)
-        cls.model = cls.desktop.file("cube.stl", b"solid cube\nendsolid cube\n")
+        cls.model = cls.desktop.file("cube.stl", TRIANGLE_STL)
         cls.binary = cls.desktop.file("every byte.bin", bytes(range(256)) * 1024)
         cls.source = subprocess.Popen(
             [str(drag_source_path()), str(cls.model), str(cls.binary)],
@@ -92,6 +103,9 @@ class Drop(unittest.TestCase):
         ]
         self.assertEqual(drops[0]["files"], expected)
         self.assertIn("Files", drops[0]["types"])
+        # The screen's own drop handler took the first file as well, and shows it.
+        wait_for(lambda: self.viewer.eval("return document.body.innerText.includes('cube.stl')"),
+                 30, "the screen to show the dropped file")
 
         listing = self.fetch(DROP_ROUTE + "files")
         drop_id = int(listing["body"].split('"drop":')[1].split(",")[0])
