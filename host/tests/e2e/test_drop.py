@@ -94,7 +94,6 @@ class Drop(unittest.TestCase):
     def test_2_dropped_files_arrive_whole_in_the_page(self):
         self.drag(release_at=[(720, 520)])
         drops = wait_for(lambda: self.viewer.eval("return window.__drops"), 30, "the drop")
-        self.desktop.screenshot("drop-received")
         self.assertEqual(len(drops), 1, drops)
         expected = [
             {"name": path.name, "size": path.stat().st_size,
@@ -106,6 +105,7 @@ class Drop(unittest.TestCase):
         # The screen's own drop handler took the first file as well, and shows it.
         wait_for(lambda: self.viewer.eval("return document.body.innerText.includes('cube.stl')"),
                  30, "the screen to show the dropped file")
+        self.desktop.screenshot("drop-received")
 
         listing = self.fetch(DROP_ROUTE + "files")
         drop_id = int(listing["body"].split('"drop":')[1].split(",")[0])
