@@ -1,0 +1,153 @@
+"""The screen's own inputs against the real program: the Open button through the real native
+dialog (a typed path, and a cancel), and a real drag of model files from another program onto
+the window."""
+
+import subprocess
+import unittest
+
+import harness
+from test_screen import (LOAD_TIMEOUT, Pointer, expected_stats, filled_box_stl, read_screen,
+                         save_screenshot, shown, wait_screen)
+
+
+def toplevel_windows(desktop):
+    """The root's mapped children and their sizes; without a window manager a dialog is one."""
+    tree = desktop.run(["xwininfo", "-root", "-children"]).stdout
+    windows = {}
+    for line in tree.splitlines():
+        fields = line.split()
+        if not fields or not fields[0].startswith("0x"):
+            continue
+        size = next((f for f in fields if "x" in f and "+" in f and f[0].isdigit()), None)
+        if size is None:
+            continue
+        width, height = size.split("+")[0].split("x")
+        windows[int(fields[0], 16)] = (int(width), int(height))
+    return windows
+
+
+class ScreenInput(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = harness.Desktop("screen-input").__enter__()
+        cls.source = None
+        try:
+            cls.viewer = harness.Viewer(cls.desktop, [])
+            cls.viewer.wait_loaded()
+            cls.main_window = cls.viewer.x_window()
+        except BaseException:
+            cls.tearDownClass()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.source is not None:
+            cls.source.terminate()
+            cls.source.wait(timeout=10)
+        if getattr(cls, "viewer", None) is not None:
+            cls.viewer.close()
+        cls.desktop.close()
+
+    def setUp(self):
+        self.assertIsNone(self.viewer.process.poll(), "the viewer ended")
+
+    def open_dialog(self, pointer):
+        """Clicks the Open button for real; returns the dialog's X window once it shows."""
+        before = set(toplevel_windows(self.desktop))
+        pointer.click(".topbar .primary-button")
+
+        def dialog_window():
+            others = [w for w, (width, height) in toplevel_windows(self.desktop).items()
+                      if w not in before and w != self.main_window and width > 100
+                      and height > 100]
+            return others[0] if others else None
+
+        return harness.wait_for(dialog_window, 60, "the open-file dialog")
+
+    def type_into(self, window, *keys, text=None):
+        self.desktop.xdotool("windowfocus", "--sync", window)
+        for key in keys:
+            self.desktop.xdotool("key", "--clearmodifiers", key)
+        if text is not None:
+            self.desktop.xdotool("type", "--delay", "20", text)
+
+    def test_1_start_without_a_file_is_empty(self):
+        state = read_screen(self.viewer)
+        save_screenshot(self.desktop, "screen-input-1-empty")
+        self.assertEqual(state["subtitle"], "Drop a model or open a file")
+        self.assertEqual(state["status"], "Drop a model or open a file")
+        self.assertEqual(state["panelEmpty"], "No model loaded")
+        self.assertTrue(state["emptyState"])
+        self.assertEqual((state["openLabel"], state["openDisabled"]), ("Open", False))
+
+    def test_2_open_button_and_the_native_dialog(self):
+        model = self.desktop.file("picked/Dialog Part.stl",
+                                  filled_box_stl(12, 3, 4.25, faces=2000))
+        pointer = Pointer(self.viewer)
+
+        # Cancelled with nothing shown: back to the empty screen.
+        window = self.open_dialog(pointer)
+        state = wait_screen(self.viewer, lambda s: s["openLabel"] == "Loading", "Loading")
+        save_screenshot(self.desktop, "screen-input-2-dialog-open")
+        self.assertTrue(state["openDisabled"])
+        self.assertTrue(state["spinning"])
+        self.assertFalse(state["emptyState"])
+        self.type_into(window, "Escape")
+        state = wait_screen(self.viewer, lambda s: s["openLabel"] == "Open", "the cancel")
+        self.assertEqual(state["status"], "Drop a model or open a file")
+        self.assertTrue(state["emptyState"])
+
+        # A typed path is shown.
+        window = self.open_dialog(pointer)
+        self.type_into(window, "ctrl+l", text=str(model))
+        self.desktop.xdotool("key", "Return")
+        state = wait_screen(self.viewer, shown("Dialog Part.stl"), "the picked model")
+        save_screenshot(self.desktop, "screen-input-2-dialog-picked")
+        self.assertEqual(state["stats"],
+                         expected_stats(self.viewer, 6000, 2000, "12.000 x 3.000 x 4.250"))
+        self.assertFalse(state["emptyState"])
+        self.assertEqual((state["openLabel"], state["openDisabled"]), ("Open", False))
+
+        # Cancelled with a file shown: "Ready" again, the model kept.
+        window = self.open_dialog(pointer)
+        self.type_into(window, "Escape")
+        state = wait_screen(self.viewer, lambda s: s["openLabel"] == "Open", "the cancel")
+        self.assertEqual(state["status"], "Ready")
+        self.assertEqual(state["subtitle"], "Dialog Part.stl")
+        self.assertEqual(state["stats"],
+                         expected_stats(self.viewer, 6000, 2000, "12.000 x 3.000 x 4.250"))
+        harness.wait_for(lambda: window not in toplevel_windows(self.desktop), 30,
+                         "the dialog to close")
+
+    def test_3_real_drop_from_another_program(self):
+        dropped = self.desktop.file("dropped part.stl", filled_box_stl(8, 2, 6, faces=12))
+        ignored = self.desktop.file("second.stl", filled_box_stl(1, 1, 1, faces=12))
+        type(self).source = subprocess.Popen(
+            [str(harness.drag_source_path()), str(dropped), str(ignored)],
+            env=self.desktop.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True)
+        # Without a window manager both windows sit at the top left, the small source on top.
+        harness.wait_for(lambda: self.desktop.find_windows("vorn drag source"), 60,
+                         "the drag source")
+        self.desktop.xdotool("mousemove", 120, 80, "sleep", 0.3, "mousedown", 1, "sleep", 0.3)
+        for x, y in ((160, 120), (260, 220), (420, 320), (600, 420), (700, 500), (720, 520)):
+            self.desktop.xdotool("mousemove", x, y, "sleep", 0.15)
+        harness.wait_for(lambda: read_screen(self.viewer)["dragging"], 30,
+                         "the drop overlay")
+        save_screenshot(self.desktop, "screen-input-3-dragging")
+        overlay = self.viewer.eval(
+            "return document.querySelector('.drop-overlay')?.textContent.trim() ?? null;")
+        self.assertEqual(overlay, "Drop model to view")
+        self.desktop.xdotool("sleep", 0.3, "mouseup", 1)
+
+        state = wait_screen(self.viewer, shown("dropped part.stl"), "the dropped model",
+                            timeout=LOAD_TIMEOUT)
+        save_screenshot(self.desktop, "screen-input-3-dropped")
+        self.assertFalse(state["dragging"])
+        # Only the first file of the drop is taken.
+        self.assertEqual(state["stats"],
+                         expected_stats(self.viewer, 36, 12, "8.000 x 2.000 x 6.000"))
+
+
+if __name__ == "__main__":
+    harness.main()
