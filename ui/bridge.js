@@ -6,10 +6,13 @@
 //   {"id": n, "kind": "unlisten", "event": name, "listener": listenerId}
 // Host to page: window.__vornBridge.reply(id, ok, value) settles request n exactly once, with
 // the result or the host's plain error text; window.__vornBridge.emit(listenerId, name, payload)
-// delivers an event to one listener.
+// delivers an event to one listener. A long text of an answer (the base64 of a big model file)
+// may come ahead of its reply in pieces, window.__vornBridge.part(id, index, piece), and the reply
+// then takes them back as one text with window.__vornBridge.take(id, index).
 
 const pending = new Map();
 const listeners = new Map();
+const pieces = new Map();
 let nextId = 1;
 
 function post(message) {
@@ -37,7 +40,21 @@ function emit(listenerId, name, payload) {
   listeners.get(listenerId)?.({ event: name, id: listenerId, payload });
 }
 
-window.__vornBridge = Object.freeze({ reply, emit });
+function part(id, index, piece) {
+  const key = `${id}:${index}`;
+  const list = pieces.get(key);
+  if (list) list.push(piece);
+  else pieces.set(key, [piece]);
+}
+
+function take(id, index) {
+  const key = `${id}:${index}`;
+  const list = pieces.get(key) ?? [];
+  pieces.delete(key);
+  return list.join("");
+}
+
+window.__vornBridge = Object.freeze({ reply, emit, part, take });
 
 // Resolves with the command's result; rejects with the host's error text, unchanged.
 export function invoke(name, args = {}) {

@@ -226,21 +226,23 @@ class Commands(unittest.TestCase):
         results = viewer.eval(f"return await Promise.all([{calls}]);")
         self.assertEqual(results, [{"ok": True, "value": model_file(path)} for path in files])
 
-    def test_a_large_file_arrives_whole(self):
-        content = os.urandom(3 << 20) + b"end"
-        big = self.desktop.file("big.stl", content)
-        viewer = self.viewer
-        result = viewer.eval(f"""
-            const {{ answer }} = window.__e2eBridge.send({{ kind: "invoke", cmd: "read_model_path",
-                                                         args: {{ filePath: {json.dumps(str(big))} }} }});
-            const {{ ok, value }} = await answer;
-            return {{ ok, fileName: value.fileName, length: value.data.length,
-                     head: value.data.slice(0, 64), tail: value.data.slice(-64),
-                     keys: Object.keys(value) }};""")
-        encoded = base64.b64encode(content).decode("ascii")
-        self.assertEqual(result, {"ok": True, "fileName": "big.stl", "length": len(encoded),
-                                  "head": encoded[:64], "tail": encoded[-64:],
-                                  "keys": ["fileName", "filePath", "data"]})
+    def test_large_files_arrive_whole_and_in_order(self):
+        # Long answers travel in pieces ahead of their reply; calls in flight at the same time
+        # must each still get exactly their own file.
+        first = self.desktop.file("big-one.stl", os.urandom(3 << 20) + b"one")
+        small = self.desktop.file("small.obj", b"v 1 2 3\n")
+        second = self.desktop.file("big-two.3mf", os.urandom((5 << 20) + 1))
+        calls = ",".join(
+            f'window.__e2eBridge.send({{kind: "invoke", cmd: "read_model_path", '
+            f'args: {{filePath: {json.dumps(str(path))}}}}}).answer'
+            for path in (first, small, second))
+        results = self.viewer.eval(f"""
+            const results = await Promise.all([{calls}]);
+            return results.map((r) => ({{ ...r, keys: Object.keys(r.value) }}));""")
+        keys = ["fileName", "filePath", "data"]
+        expected = [{"ok": True, "value": model_file(path), "keys": keys}
+                    for path in (first, small, second)]
+        self.assertTrue(results == expected, "a large answer arrived changed")
 
 
 if __name__ == "__main__":

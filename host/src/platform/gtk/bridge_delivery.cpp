@@ -11,8 +11,10 @@ namespace vorn::gtk {
 
 namespace {
 
-// Strings at least this long travel beside the script instead of inside it (see deliver_reply).
+// Strings at least this long reach the page in pieces ahead of their reply (see deliver_reply).
 constexpr std::size_t BIG_STRING = 64 * 1024;
+// Measured with 100 MB files: 2 MiB pieces were faster than 8 MiB ones or one whole text.
+constexpr std::size_t PIECE = 2 * 1024 * 1024;
 
 bool is_plain_ascii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) {
@@ -35,11 +37,13 @@ bool holds_big_string(const Json& value) {
     return false;
 }
 
-// Writes `value` as a script expression in which every big string is replaced by the name of a
-// function parameter, and collects those strings.
-void append_expression(std::string& out, const Json& value, std::vector<const std::string*>& big) {
+// Writes `value` as a script expression in which every big string is replaced by a call that
+// takes the string's pieces back, and collects those strings.
+void append_expression(std::string& out, const Json& value, RequestId id,
+                       std::vector<const std::string*>& big) {
     if (is_big_string(value)) {
-        out.append("a").append(std::to_string(big.size()));
+        out.append("window.__vornBridge.take(").append(std::to_string(id)).push_back(',');
+        out.append(std::to_string(big.size())).push_back(')');
         big.push_back(&value.get_ref<const std::string&>());
     } else if (value.is_object()) {
         out.push_back('{');
@@ -48,7 +52,7 @@ void append_expression(std::string& out, const Json& value, std::vector<const st
             if (!first) out.push_back(',');
             first = false;
             out.append(to_json_text(Json(key))).push_back(':');
-            append_expression(out, item, big);
+            append_expression(out, item, id, big);
         }
         out.push_back('}');
     } else if (value.is_array()) {
@@ -57,7 +61,7 @@ void append_expression(std::string& out, const Json& value, std::vector<const st
         for (const auto& item : value) {
             if (!first) out.push_back(',');
             first = false;
-            append_expression(out, item, big);
+            append_expression(out, item, id, big);
         }
         out.push_back(']');
     } else {
@@ -66,7 +70,7 @@ void append_expression(std::string& out, const Json& value, std::vector<const st
 }
 
 // A GVariant string holding a copy of `text`; the check for UTF-8 is skipped, the text is ASCII.
-GVariant* ascii_variant(const std::string& text) {
+GVariant* ascii_variant(std::string_view text) {
     auto* copy = new std::string(text);
     // The std::string's own terminating NUL belongs to the serialised GVariant string.
     GBytes* bytes = g_bytes_new_with_free_func(
@@ -75,6 +79,25 @@ GVariant* ascii_variant(const std::string& text) {
     GVariant* variant = g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes, TRUE);
     g_bytes_unref(bytes);
     return variant;
+}
+
+void send_piece_in_script(WebKitWebView* view, const std::string& prefix, std::string_view piece) {
+    std::string script;
+    script.reserve(prefix.size() + piece.size() + 3);
+    script.append(prefix).push_back('"');
+    script.append(piece).append("\")");
+    evaluate_in_page(view, std::move(script));
+}
+
+void send_piece_as_argument(WebKitWebView* view, const std::string& prefix,
+                            std::string_view piece) {
+    const std::string body = prefix + "p)";
+    GVariantBuilder arguments;
+    g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&arguments, "{sv}", "p", ascii_variant(piece));
+    webkit_web_view_call_async_javascript_function(
+        view, body.data(), static_cast<gssize>(body.size()), g_variant_builder_end(&arguments),
+        nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 }  // namespace
@@ -89,26 +112,33 @@ void deliver_reply(WebKitWebView* view, RequestId id, bool ok, const Json& value
         evaluate_in_page(view, reply_script(id, ok, value));
         return;
     }
-    // A big string inside a script text is lexed character by character and turned into an
-    // atom by the page's script engine, which is slow for the 100 MB and more of a large model
-    // file's base64. Handed over as an argument of a function call it arrives as a plain string.
-    // Both ways of running script keep their order, so answers still arrive in sequence.
     std::vector<const std::string*> big;
-    std::string body = "window.__vornBridge.reply(";
-    body.append(std::to_string(id)).append(ok ? ",true," : ",false,");
-    append_expression(body, value, big);
-    body.push_back(')');
+    std::string reply = "window.__vornBridge.reply(";
+    reply.append(std::to_string(id)).append(ok ? ",true," : ",false,");
+    append_expression(reply, value, id, big);
+    reply.push_back(')');
 
-    GVariantBuilder arguments;
-    g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
-    for (std::size_t i = 0; i < big.size(); ++i) {
-        std::string name = "a";
-        name.append(std::to_string(i));
-        g_variant_builder_add(&arguments, "{sv}", name.c_str(), ascii_variant(*big[i]));
+    // Long texts go ahead in pieces, so that the page's process takes in one piece while this
+    // one prepares the next. A piece inside a script text costs the page most (it is lexed
+    // there); a piece handed over as a call argument costs this process most (it converts the
+    // argument into a script value): taking turns between the two keeps both processes busy.
+    // Both ways of running script keep their order, and the reply goes last, so it finds all
+    // pieces in place and the page learns the answer once.
+    std::size_t sent = 0;
+    for (std::size_t index = 0; index < big.size(); ++index) {
+        std::string prefix = "window.__vornBridge.part(";
+        prefix.append(std::to_string(id)).push_back(',');
+        prefix.append(std::to_string(index)).push_back(',');
+        const std::string_view text = *big[index];
+        for (std::size_t at = 0; at < text.size(); at += PIECE, ++sent) {
+            const std::string_view piece = text.substr(at, PIECE);
+            if (sent % 2 == 0)
+                send_piece_in_script(view, prefix, piece);
+            else
+                send_piece_as_argument(view, prefix, piece);
+        }
     }
-    webkit_web_view_call_async_javascript_function(
-        view, body.data(), static_cast<gssize>(body.size()), g_variant_builder_end(&arguments),
-        nullptr, nullptr, nullptr, nullptr, nullptr);
+    evaluate_in_page(view, std::move(reply));
 }
 
 }  // namespace vorn::gtk
