@@ -1,0 +1,115 @@
+import { beforeAll, describe, expect, it } from "vitest";
+
+// The page side of the host bridge, driven the way the host drives it: requests are read from
+// the message handler, answers and events come through window.__vornBridge.
+const sent = [];
+let bridge;
+
+beforeAll(async () => {
+  window.webkit = {
+    messageHandlers: { vorn: { postMessage: (text) => sent.push(JSON.parse(text)) } },
+  };
+  bridge = await import("../../bridge.js");
+});
+
+const lastRequest = () => sent[sent.length - 1];
+
+describe("invoke", () => {
+  it.each([
+    [true, { fileName: "a.stl", filePath: "/m/a.stl", data: "AAEC" }],
+    [true, null],
+  ])("resolves with the result (ok %s)", async (ok, value) => {
+    const call = bridge.invoke("read_model_path", { filePath: "/m/a.stl" });
+    const request = lastRequest();
+    expect(request).toEqual({
+      id: request.id,
+      kind: "invoke",
+      cmd: "read_model_path",
+      args: { filePath: "/m/a.stl" },
+    });
+    window.__vornBridge.reply(request.id, ok, value);
+    await expect(call).resolves.toEqual(value);
+  });
+
+  it("rejects with the host's text unchanged", async () => {
+    const call = bridge.invoke("open_url", { url: "http://x" });
+    window.__vornBridge.reply(lastRequest().id, false, "Only https links can be opened.");
+    await expect(call).rejects.toBe("Only https links can be opened.");
+  });
+
+  it("settles each call once, matched by id", async () => {
+    const first = bridge.invoke("get_launch_model");
+    const firstId = lastRequest().id;
+    const second = bridge.invoke("get_launch_model");
+    const secondId = lastRequest().id;
+    expect(secondId).not.toBe(firstId);
+    window.__vornBridge.reply(secondId, true, "second");
+    window.__vornBridge.reply(firstId, true, "first");
+    window.__vornBridge.reply(firstId, false, "late duplicate");
+    window.__vornBridge.reply(987654, true, "nobody asked");
+    await expect(first).resolves.toBe("first");
+    await expect(second).resolves.toBe("second");
+  });
+
+  it("assembles a long answer sent ahead in pieces", async () => {
+    const call = bridge.invoke("read_model_path", { filePath: "big.stl" });
+    const { id } = lastRequest();
+    const other = bridge.invoke("read_model_path", { filePath: "other.stl" });
+    const otherId = lastRequest().id;
+    window.__vornBridge.part(id, 0, "AAAA");
+    window.__vornBridge.part(otherId, 0, "zzzz");
+    window.__vornBridge.part(id, 0, "BBBB");
+    window.__vornBridge.part(id, 1, "CC==");
+    window.__vornBridge.reply(id, true, {
+      fileName: "big.stl",
+      filePath: "big.stl",
+      data: window.__vornBridge.take(id, 0),
+      more: window.__vornBridge.take(id, 1),
+    });
+    window.__vornBridge.reply(otherId, true, window.__vornBridge.take(otherId, 0));
+    await expect(call).resolves.toEqual({
+      fileName: "big.stl",
+      filePath: "big.stl",
+      data: "AAAABBBB",
+      more: "CC==",
+    });
+    await expect(other).resolves.toBe("zzzz");
+    // Taken pieces are gone.
+    expect(window.__vornBridge.take(id, 0)).toBe("");
+  });
+
+  it("rejects when there is no host", async () => {
+    const saved = window.webkit;
+    delete window.webkit;
+    try {
+      await expect(bridge.invoke("get_launch_model")).rejects.toThrow(
+        "The host bridge is not available",
+      );
+    } finally {
+      window.webkit = saved;
+    }
+  });
+});
+
+describe("listen", () => {
+  it("delivers events to its handler until unlistened", async () => {
+    const received = [];
+    const subscribing = bridge.listen("open-file", (event) => received.push(event));
+    const request = lastRequest();
+    expect(request).toMatchObject({ kind: "listen", event: "open-file" });
+    window.__vornBridge.reply(request.id, true, 7);
+    const unlisten = await subscribing;
+
+    window.__vornBridge.emit(7, "open-file", "/m/a.stl");
+    window.__vornBridge.emit(8, "open-file", "/m/not-ours.stl");
+    expect(received).toEqual([{ event: "open-file", id: 7, payload: "/m/a.stl" }]);
+
+    const stopping = unlisten();
+    await Promise.resolve();
+    expect(lastRequest()).toMatchObject({ kind: "unlisten", event: "open-file", listener: 7 });
+    window.__vornBridge.reply(lastRequest().id, true, null);
+    await stopping;
+    window.__vornBridge.emit(7, "open-file", "/m/b.stl");
+    expect(received).toHaveLength(1);
+  });
+});
