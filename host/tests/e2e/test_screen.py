@@ -163,9 +163,40 @@ def expected_stats(viewer, vertices, faces, box):
             "Bounding box": box}
 
 
-def save_screenshot(desktop, name):
-    (harness.artifacts_dir() / "e2e").mkdir(parents=True, exist_ok=True)
-    return desktop.screenshot(f"e2e/{name}")
+def save_screenshot(desktop, name, quiet=1.5, timeout=45.0):
+    """Saves test-artifacts/e2e/<name>.png once the screen has caught up with the page: the
+    compositor paints a while after the page changes (seconds on a loaded machine), so
+    screenshots are taken until none has changed for `quiet` seconds. A screen that keeps
+    moving for `timeout` seconds is saved as it is."""
+    folder = harness.artifacts_dir() / "e2e"
+    folder.mkdir(parents=True, exist_ok=True)
+    previous = folder / f"{name}-previous.png"
+    deadline = time.monotonic() + timeout
+    path = desktop.screenshot(f"e2e/{name}")
+    since = time.monotonic()
+    while time.monotonic() < deadline and time.monotonic() - since < quiet:
+        path.replace(previous)
+        time.sleep(0.3)
+        path = desktop.screenshot(f"e2e/{name}")
+        if difference(previous, path) > 0.0005:
+            since = time.monotonic()
+    previous.unlink(missing_ok=True)
+    return path
+
+
+def wait_painted(desktop, name, box, reference, timeout=60.0):
+    """Screenshots until the region `box` no longer looks like the crop `reference` (the screen
+    has painted a change there); saves and returns the screenshot."""
+    deadline = time.monotonic() + timeout
+    while True:
+        shot = desktop.screenshot(f"e2e/{name}")
+        region = crop(shot, box, f"{name}-region")
+        if difference(reference, region) > 0.02:
+            return shot
+        if time.monotonic() > deadline:
+            raise AssertionError(f"the screen did not show the change within {timeout:.0f} s "
+                                 f"({name}.png)")
+        time.sleep(0.5)
 
 
 class Pointer:
@@ -206,10 +237,13 @@ class Pointer:
         return (round(box[0] + self.offset[0]), round(box[1] + self.offset[1]),
                 round(box[2]), round(box[3]))
 
-    def click(self, selector, index=0):
+    def hover(self, selector, index=0):
         x, y, width, height = self.rect(selector, index)
-        self.desktop.xdotool("mousemove", x + width // 2, y + height // 2, "sleep", 0.2,
-                             "click", 1)
+        self.desktop.xdotool("mousemove", x + width // 2, y + height // 2, "sleep", 0.2)
+
+    def click(self, selector, index=0):
+        self.hover(selector, index)
+        self.desktop.xdotool("click", 1)
 
 
 def crop(path, box, name):
@@ -230,22 +264,6 @@ def difference(first, second):
     if result.returncode not in (0, 1):
         raise AssertionError(f"compare failed: {result.stderr.strip()}")
     return float(result.stderr.split("(")[1].split(")")[0])
-
-
-def still_canvas(desktop, box, name, timeout=60.0):
-    """Screenshots the canvas region until two in a row agree (damping and framing have come to
-    rest); returns the last crop."""
-    deadline = time.monotonic() + timeout
-    previous = crop(save_screenshot(desktop, name), box, f"{name}-canvas-0")
-    attempt = 1
-    while True:
-        time.sleep(0.5)
-        latest = crop(save_screenshot(desktop, name), box, f"{name}-canvas-{attempt % 2}")
-        if difference(previous, latest) < 0.002:
-            return latest
-        if time.monotonic() > deadline:
-            raise AssertionError(f"the canvas kept changing for {timeout:.0f} s ({name})")
-        previous, attempt = latest, attempt + 1
 
 
 def launch_again(desktop, *args, cwd=None):
@@ -351,13 +369,28 @@ class Screen(unittest.TestCase):
                 self.assertEqual(state["subtitle"], "three parts.3mf")
                 save_screenshot(self.desktop, f"screen-3-picked-{index}")
 
+    def painted(self, name, boxes):
+        """Crops of `boxes` (name -> screen box) from a screenshot taken once the screen rests."""
+        shot = save_screenshot(self.desktop, name)
+        return {part: crop(shot, box, f"{name}-{part}") for part, box in boxes.items()}
+
+    def assert_kept(self, before, after, what):
+        """The screen has painted the failure (its status line changed) and the canvas still
+        draws the model shown before."""
+        status_change = difference(before["status"], after["status"])
+        canvas_change = difference(before["canvas"], after["canvas"])
+        print(f"after {what}: status line difference {status_change:.5f}, "
+              f"canvas difference {canvas_change:.5f}")
+        self.assertGreater(status_change, 0.01, "the failure never reached the screen")
+        self.assertLess(canvas_change, 0.002, "the canvas no longer shows the model")
+
     def test_4_broken_files_keep_the_model_shown_before(self):
         reference_model = self.desktop.file("kept.stl", filled_box_stl(10, 20, 5, faces=12))
         self.show_by_second_launch(reference_model)
         wait_screen(self.viewer, shown("kept.stl"), "the model to keep")
         pointer = Pointer(self.viewer)
-        canvas = pointer.rect(".viewport")
-        before = still_canvas(self.desktop, canvas, "screen-4-before")
+        boxes = {"canvas": pointer.rect(".viewport"), "status": pointer.rect(".status-line")}
+        before = self.painted("screen-4-before", boxes)
 
         cases = [  # file name, bytes, a piece of the expected status line
             ("broken.stl", bytes(range(7, 17)), None),
@@ -370,7 +403,7 @@ class Screen(unittest.TestCase):
                 state = wait_screen(
                     self.viewer, lambda s: s["subtitle"] == name and not s["spinning"]
                     and s["status"] not in ("Loading model", "Ready"), f"{name} to fail")
-                save_screenshot(self.desktop, f"screen-4-failed-{name}")
+                print(f"{name}: {state['status']}")
                 # The message replaces the status; the failed load leaves no stats and no list,
                 # and the file's name stays in the subtitle.
                 self.assertTrue(state["status"])
@@ -381,15 +414,12 @@ class Screen(unittest.TestCase):
                 self.assertEqual(state["models"], [])
                 self.assertIsNone(state["recovery"])  # no 3MF advice for these
                 self.assertEqual((state["openLabel"], state["openDisabled"]), ("Open", False))
-                # The canvas still draws the model shown before.
-                after = still_canvas(self.desktop, canvas, f"screen-4-after-{name}")
-                self.assertLess(difference(before, after), 0.002)
+                self.assert_kept(before, self.painted(f"screen-4-failed-{name}", boxes), name)
 
         # A broken 3MF gets the advice and, as its path is known, the button to open it elsewhere.
         broken = self.desktop.file("broken.3mf", b"PK\x03\x04 this is no zip")
         self.show_by_second_launch(broken)
         state = wait_screen(self.viewer, lambda s: s["recovery"] is not None, "the 3MF advice")
-        save_screenshot(self.desktop, "screen-4-failed-3mf")
         self.assertEqual(state["status"], "This 3MF uses a multi-part/project structure that "
                          "this lightweight viewer cannot fully read yet.")
         self.assertEqual(state["recovery"], "Open it in a slicer such as Bambu Studio, "
@@ -397,17 +427,18 @@ class Screen(unittest.TestCase):
         self.assertEqual(state["recoveryButton"], "Open in default app")
         self.assertEqual(state["subtitle"], "broken.3mf")
         self.assertIsNone(state["stats"])
-        after = still_canvas(self.desktop, canvas, "screen-4-after-3mf")
-        self.assertLess(difference(before, after), 0.002)
+        self.assert_kept(before, self.painted("screen-4-failed-3mf", boxes), "broken.3mf")
 
         # The comparison does tell models apart: another model changes the canvas.
         other = self.desktop.file("slab.stl", filled_box_stl(40, 4, 1, faces=12))
         self.show_by_second_launch(other)
         state = wait_screen(self.viewer, shown("slab.stl"), "the next model")
         self.assertIsNone(state["recovery"])
-        changed = still_canvas(self.desktop, canvas, "screen-4-next-model")
-        self.assertGreater(difference(before, changed), 0.01)
-
+        changed = harness.wait_for(
+            lambda: (lambda c: c if difference(before["canvas"], c["canvas"]) > 0.01 else None)(
+                self.painted("screen-4-next-model", boxes)), 90, "the next model on the canvas")
+        change = difference(before["canvas"], changed["canvas"])
+        print(f"after another model: canvas difference {change:.5f}")
 
 if __name__ == "__main__":
     harness.main()

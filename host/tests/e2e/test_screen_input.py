@@ -6,8 +6,8 @@ import subprocess
 import unittest
 
 import harness
-from test_screen import (LOAD_TIMEOUT, Pointer, expected_stats, filled_box_stl, read_screen,
-                         save_screenshot, shown, wait_screen)
+from test_screen import (LOAD_TIMEOUT, Pointer, crop, expected_stats, filled_box_stl,
+                         read_screen, save_screenshot, shown, wait_painted, wait_screen)
 
 
 def toplevel_windows(desktop):
@@ -86,9 +86,14 @@ class ScreenInput(unittest.TestCase):
         pointer = Pointer(self.viewer)
 
         # Cancelled with nothing shown: back to the empty screen.
+        button = pointer.rect(".topbar .primary-button")
+        pointer.hover(".topbar .primary-button")  # so that only the click changes its look
+        idle = crop(save_screenshot(self.desktop, "screen-input-2-before-open"), button,
+                    "screen-input-2-idle-button")
         window = self.open_dialog(pointer)
         state = wait_screen(self.viewer, lambda s: s["openLabel"] == "Loading", "Loading")
-        save_screenshot(self.desktop, "screen-input-2-dialog-open")
+        # The page goes on painting while the dialog is up: the button reads "Loading".
+        wait_painted(self.desktop, "screen-input-2-dialog-open", button, idle)
         self.assertTrue(state["openDisabled"])
         self.assertTrue(state["spinning"])
         self.assertFalse(state["emptyState"])
@@ -129,12 +134,19 @@ class ScreenInput(unittest.TestCase):
         # Without a window manager both windows sit at the top left, the small source on top.
         harness.wait_for(lambda: self.desktop.find_windows("vorn drag source"), 60,
                          "the drag source")
+        pointer = Pointer(self.viewer)
+        middle = pointer.rect(".viewport")
+        # The middle of the view, where the overlay's text will be.
+        middle = (middle[0] + middle[2] // 4, middle[1] + middle[3] // 3, middle[2] // 2,
+                  middle[3] // 3)
+        plain = crop(save_screenshot(self.desktop, "screen-input-3-before-drag"), middle,
+                     "screen-input-3-plain-view")
         self.desktop.xdotool("mousemove", 120, 80, "sleep", 0.3, "mousedown", 1, "sleep", 0.3)
         for x, y in ((160, 120), (260, 220), (420, 320), (600, 420), (700, 500), (720, 520)):
             self.desktop.xdotool("mousemove", x, y, "sleep", 0.15)
         harness.wait_for(lambda: read_screen(self.viewer)["dragging"], 30,
                          "the drop overlay")
-        save_screenshot(self.desktop, "screen-input-3-dragging")
+        wait_painted(self.desktop, "screen-input-3-dragging", middle, plain)
         overlay = self.viewer.eval(
             "return document.querySelector('.drop-overlay')?.textContent.trim() ?? null;")
         self.assertEqual(overlay, "Drop model to view")
