@@ -19,10 +19,10 @@ def one_run(desktop, model):
         started = viewer.started_at
         wait_for(lambda: desktop.find_windows("VORN 3D Viewer"), 120, "the window", 0.02)
         figures = {"window on display": (time.monotonic() - started) * 1000}
-        try:
-            viewer.wait_loaded(120)
-        except AssertionError:
-            return figures  # a release build has no probe
+        time.sleep(2)  # the probe listens before the window is shown; a release has none
+        if not (viewer.probe_dir / "probe.sock").exists():
+            return figures
+        viewer.wait_loaded(120)
         timings = wait_for(lambda: (t := viewer.request("timings"))["loadFinishedMs"] and t, 60,
                            "the load event")
         paint = viewer.eval("""

@@ -10,12 +10,14 @@ Python 3 standard library only. CTest sets the paths through the environment:
   VORN_ARTIFACTS    where screenshots go (default: <repository>/test-artifacts)
 """
 
+import ctypes
 import json
 import os
 import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -83,6 +85,18 @@ def settle(read, timeout=15.0, quiet=1.0, interval=0.2):
     return value
 
 
+_libc = ctypes.CDLL(None, use_errno=True)
+_PR_SET_PDEATHSIG = 1
+
+
+def _own_session():
+    """Runs in each child before it starts: a session of its own (so that it and everything it
+    starts can be ended together), and an end of its own when the test process dies, even by
+    SIGKILL from a CTest time-out."""
+    os.setsid()
+    _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
 def _stop(process, grace=5.0):
     """Ends a process started with its own session, and everything it started."""
     if process is None or process.poll() is not None:
@@ -134,7 +148,7 @@ class Desktop:
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", SCREEN, "-nolisten", "tcp",
              "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            start_new_session=True)
+            preexec_fn=_own_session)
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
             number = pipe.readline().strip()
@@ -155,7 +169,8 @@ class Desktop:
         self._bus = subprocess.Popen(
             ["dbus-daemon", *config, "--nofork", "--print-address=1",
              f"--address=unix:dir={self.folder}"],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, start_new_session=True)
+            env=self.env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+            preexec_fn=_own_session)
         self.bus_address = self._bus.stdout.readline().strip()
         if not self.bus_address:
             raise RuntimeError("the session bus did not start")
@@ -188,6 +203,15 @@ class Desktop:
         """Runs a short command on this display."""
         return subprocess.run(args, env=self.env(), capture_output=True, text=True,
                               timeout=timeout, **kwargs)
+
+    def spawn(self, args):
+        """Starts a program on this display; it is ended with the test at the latest."""
+        return subprocess.Popen([str(arg) for arg in args], env=self.env(),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                preexec_fn=_own_session)
+
+    def stop(self, process):
+        _stop(process)
 
     def xdotool(self, *args):
         result = self.run(["xdotool", *map(str, args)])
@@ -244,7 +268,7 @@ class Viewer:
         self.process = subprocess.Popen(
             [str(viewer_path()), *map(str, args)], cwd=cwd,
             env=desktop.env(VORN_TEST_PROBE_DIR=str(self.probe_dir), **(env or {})),
-            stdout=self._log, stderr=subprocess.STDOUT, start_new_session=True)
+            stdout=self._log, stderr=subprocess.STDOUT, preexec_fn=_own_session)
         self._socket = None
         self._stream = None
 
@@ -331,4 +355,6 @@ class Viewer:
 
 
 def main():
+    # A terminated test still ends its X server, bus and viewer through the usual clean-up.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
     unittest.main(verbosity=2)

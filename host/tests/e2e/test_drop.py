@@ -2,7 +2,6 @@
 dropped files as File objects it can read, and nothing but really dropped files can be read."""
 
 import hashlib
-import subprocess
 import time
 import unittest
 
@@ -57,17 +56,13 @@ class Drop(unittest.TestCase):
         cls.viewer.eval(RECORD_DROPS)
         cls.model = cls.desktop.file("cube.stl", TRIANGLE_STL)
         cls.binary = cls.desktop.file("every byte.bin", bytes(range(256)) * 1024)
-        cls.source = subprocess.Popen(
-            [str(drag_source_path()), str(cls.model), str(cls.binary)],
-            env=cls.desktop.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            start_new_session=True)
+        cls.source = cls.desktop.spawn([drag_source_path(), cls.model, cls.binary])
         # Without a window manager both windows sit at the top left, the small source on top.
         wait_for(lambda: cls.desktop.find_windows("vorn drag source"), 60, "the drag source")
 
     @classmethod
     def tearDownClass(cls):
-        cls.source.terminate()
-        cls.source.wait(timeout=10)
+        cls.desktop.stop(cls.source)
         cls.viewer.close()
         cls.desktop.close()
 
