@@ -41,9 +41,7 @@ class ScreenInput(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        if cls.source is not None:
-            cls.source.terminate()
-            cls.source.wait(timeout=10)
+        harness._stop(cls.source)
         if getattr(cls, "viewer", None) is not None:
             cls.viewer.close()
         cls.desktop.close()
@@ -70,6 +68,26 @@ class ScreenInput(unittest.TestCase):
             self.desktop.xdotool("key", "--clearmodifiers", key)
         if text is not None:
             self.desktop.xdotool("type", "--delay", "20", text)
+
+    def start_source(self, *paths):
+        """Starts the drag-source program offering `paths`, in place of any earlier one."""
+        if self.source is not None:
+            harness._stop(self.source)
+            harness.wait_for(lambda: not self.desktop.find_windows("vorn drag source"), 30,
+                             "the earlier drag source to go")
+        type(self).source = subprocess.Popen(
+            [str(harness.drag_source_path()), *map(str, paths)],
+            env=self.desktop.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True)
+        # Without a window manager both windows sit at the top left, the small source on top.
+        harness.wait_for(lambda: self.desktop.find_windows("vorn drag source"), 60,
+                         "the drag source")
+
+    def drag_over(self):
+        """Presses on the drag source and moves, in steps, over the middle of the view."""
+        self.desktop.xdotool("mousemove", 120, 80, "sleep", 0.3, "mousedown", 1, "sleep", 0.3)
+        for x, y in ((160, 120), (260, 220), (420, 320), (600, 420), (700, 500), (720, 520)):
+            self.desktop.xdotool("mousemove", x, y, "sleep", 0.15)
 
     def test_1_start_without_a_file_is_empty(self):
         state = read_screen(self.viewer)
@@ -127,13 +145,7 @@ class ScreenInput(unittest.TestCase):
     def test_3_real_drop_from_another_program(self):
         dropped = self.desktop.file("dropped part.stl", filled_box_stl(8, 2, 6, faces=12))
         ignored = self.desktop.file("second.stl", filled_box_stl(1, 1, 1, faces=12))
-        type(self).source = subprocess.Popen(
-            [str(harness.drag_source_path()), str(dropped), str(ignored)],
-            env=self.desktop.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            start_new_session=True)
-        # Without a window manager both windows sit at the top left, the small source on top.
-        harness.wait_for(lambda: self.desktop.find_windows("vorn drag source"), 60,
-                         "the drag source")
+        self.start_source(dropped, ignored)
         pointer = Pointer(self.viewer)
         middle = pointer.rect(".viewport")
         # The middle of the view, where the overlay's text will be.
@@ -141,9 +153,7 @@ class ScreenInput(unittest.TestCase):
                   middle[3] // 3)
         plain = crop(save_screenshot(self.desktop, "screen-input-3-before-drag"), middle,
                      "screen-input-3-plain-view")
-        self.desktop.xdotool("mousemove", 120, 80, "sleep", 0.3, "mousedown", 1, "sleep", 0.3)
-        for x, y in ((160, 120), (260, 220), (420, 320), (600, 420), (700, 500), (720, 520)):
-            self.desktop.xdotool("mousemove", x, y, "sleep", 0.15)
+        self.drag_over()
         harness.wait_for(lambda: read_screen(self.viewer)["dragging"], 30,
                          "the drop overlay")
         wait_painted(self.desktop, "screen-input-3-dragging", middle, plain)
@@ -159,6 +169,24 @@ class ScreenInput(unittest.TestCase):
         # Only the first file of the drop is taken.
         self.assertEqual(state["stats"],
                          expected_stats(self.viewer, 36, 12, "8.000 x 2.000 x 6.000"))
+
+
+    def test_4_dropped_file_of_another_type_is_refused(self):
+        shown_before = wait_screen(self.viewer, shown("dropped part.stl"), "the dropped model")
+        notes = self.desktop.file("notes.txt", "not a model\n")
+        self.start_source(notes)
+        self.drag_over()
+        harness.wait_for(lambda: read_screen(self.viewer)["dragging"], 30, "the drop overlay")
+        self.desktop.xdotool("sleep", 0.3, "mouseup", 1)
+        state = wait_screen(self.viewer, lambda s: s["status"] == "Unsupported file type",
+                            "the refusal")
+        save_screenshot(self.desktop, "screen-input-4-refused")
+        # Only the status line changes: the model, its name and stats stay.
+        self.assertFalse(state["dragging"])
+        self.assertEqual(state["subtitle"], "dropped part.stl")
+        self.assertEqual(state["stats"], shown_before["stats"])
+        self.assertIsNone(state["recovery"])
+        self.assertEqual((state["openLabel"], state["openDisabled"]), ("Open", False))
 
 
 if __name__ == "__main__":
