@@ -233,25 +233,35 @@ def main():
             write_sheet_stl(path, megabytes * MB)
             files[megabytes] = path
 
+        # The 100 MB transfer and f3d take turns, so that a change in the machine's load
+        # falls on both alike.
         session = Session(args.program.resolve(), folder)
+        transfer = {10: [], 100: []}
+        f3d_times = []
         try:
-            transfer = {mb: time_transfer(session, path, args.runs) for mb, path in files.items()}
+            transfer[10] = time_transfer(session, files[10], args.runs)
+            for _ in range(args.runs):
+                transfer[100] += time_transfer(session, files[100], 1)
+                f3d = time_f3d(files[100], folder, 1)
+                if f3d is not None:
+                    f3d_times += f3d[0]
+                    overhead = f3d[1]
         finally:
             session.close()
-        f3d = time_f3d(files[100], folder, args.runs)
 
     print(f"{'file':>10} {'read_model_path -> ModelFile in page (median of %d)' % args.runs:>52}")
     for megabytes, times in transfer.items():
         print(f"{megabytes:>7} MB {statistics.median(times):>10.3f} s   runs: "
               + " ".join(f"{t:.3f}" for t in times))
-    if f3d is None:
+    if not f3d_times:
         print("f3d is not installed: no comparison")
         return 0
-    f3d_times, overhead = f3d
     f3d_median = statistics.median(f3d_times)
     print(f"f3d --output (100 MB, median of {args.runs}, xvfb-run start-up of {overhead:.3f} s "
-          f"taken off): {f3d_median:.3f} s   runs: " + " ".join(f"{t:.3f}" for t in f3d_times))
-    print(f"ratio 100 MB transfer / f3d: {statistics.median(transfer[100]) / f3d_median:.2f}")
+          f"taken off each time): {f3d_median:.3f} s   runs: " + " ".join(f"{t:.3f}" for t in f3d_times))
+    print(f"ratio 100 MB transfer / f3d: {statistics.median(transfer[100]) / f3d_median:.2f} "
+          f"(median of the turn-by-turn ratios: "
+          f"{statistics.median(t / f for t, f in zip(transfer[100], f3d_times) if f > 0):.2f})")
     return 0
 
 
