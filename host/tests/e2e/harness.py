@@ -252,6 +252,20 @@ class Desktop:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
+class ViewerSuite(unittest.TestCase):
+    """A test class that shares one Desktop and one Viewer, started in its setUpClass."""
+
+    desktop = None
+    viewer = None
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.viewer is not None:
+            cls.viewer.close()
+        if cls.desktop is not None:
+            cls.desktop.close()
+
+
 class ProbeError(AssertionError):
     pass
 

@@ -108,7 +108,7 @@ class LaunchModel(unittest.TestCase):
                                      {"ok": True, "value": None})
 
 
-class Commands(unittest.TestCase):
+class Commands(harness.ViewerSuite):
     """One viewer serves every case: each command leaves no state behind."""
 
     @classmethod
@@ -123,12 +123,6 @@ class Commands(unittest.TestCase):
         except BaseException:
             cls.tearDownClass()
             raise
-
-    @classmethod
-    def tearDownClass(cls):
-        if getattr(cls, "viewer", None) is not None:
-            cls.viewer.close()
-        cls.desktop.close()
 
     def test_read_model_path(self):
         folder = self.files

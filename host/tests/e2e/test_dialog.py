@@ -9,7 +9,7 @@ import harness
 from test_commands import install_client, invoke
 
 
-class Dialog(unittest.TestCase):
+class Dialog(harness.ViewerSuite):
     @classmethod
     def setUpClass(cls):
         cls.desktop = harness.Desktop("dialog").__enter__()
@@ -21,12 +21,6 @@ class Dialog(unittest.TestCase):
         except BaseException:
             cls.tearDownClass()
             raise
-
-    @classmethod
-    def tearDownClass(cls):
-        if getattr(cls, "viewer", None) is not None:
-            cls.viewer.close()
-        cls.desktop.close()
 
     def open_dialog(self):
         """Starts open_model_file and returns the dialog's X window once it shows."""

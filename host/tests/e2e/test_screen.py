@@ -277,7 +277,7 @@ def launch_again(desktop, *args, cwd=None):
 # --- the tests -----------------------------------------------------------------------------------
 
 
-class Screen(unittest.TestCase):
+class Screen(harness.ViewerSuite):
     """One running program, fed in turn by its launch argument and by second launches."""
 
     @classmethod
@@ -294,12 +294,6 @@ class Screen(unittest.TestCase):
         except BaseException:
             cls.tearDownClass()
             raise
-
-    @classmethod
-    def tearDownClass(cls):
-        if getattr(cls, "viewer", None) is not None:
-            cls.viewer.close()
-        cls.desktop.close()
 
     def setUp(self):
         self.assertIsNone(self.viewer.process.poll(), "the viewer ended")

@@ -26,7 +26,7 @@ def toplevel_windows(desktop):
     return windows
 
 
-class ScreenInput(unittest.TestCase):
+class ScreenInput(harness.ViewerSuite):
     @classmethod
     def setUpClass(cls):
         cls.desktop = harness.Desktop("screen-input").__enter__()
@@ -42,9 +42,7 @@ class ScreenInput(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         harness._stop(cls.source)
-        if getattr(cls, "viewer", None) is not None:
-            cls.viewer.close()
-        cls.desktop.close()
+        super().tearDownClass()
 
     def setUp(self):
         self.assertIsNone(self.viewer.process.poll(), "the viewer ended")

@@ -12,7 +12,7 @@ from test_commands import install_client
 TITLE = "VORN 3D Viewer"
 
 
-class SecondInstance(unittest.TestCase):
+class SecondInstance(harness.ViewerSuite):
     @classmethod
     def setUpClass(cls):
         cls.desktop = harness.Desktop("second-instance").__enter__()
@@ -30,12 +30,6 @@ class SecondInstance(unittest.TestCase):
         except BaseException:
             cls.tearDownClass()
             raise
-
-    @classmethod
-    def tearDownClass(cls):
-        if getattr(cls, "viewer", None) is not None:
-            cls.viewer.close()
-        cls.desktop.close()
 
     def launch_again(self, *args, cwd=None):
         """Runs a second launch to its end; returns its seconds."""

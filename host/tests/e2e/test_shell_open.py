@@ -52,7 +52,7 @@ def recorded(record, count=1):
         30, f"{count} recorded launches in {record.name}")
 
 
-class ShellOpen(unittest.TestCase):
+class ShellOpen(harness.ViewerSuite):
     @classmethod
     def setUpClass(cls):
         cls.desktop = harness.Desktop("shell-open").__enter__()
@@ -66,12 +66,6 @@ class ShellOpen(unittest.TestCase):
         except BaseException:
             cls.tearDownClass()
             raise
-
-    @classmethod
-    def tearDownClass(cls):
-        if getattr(cls, "viewer", None) is not None:
-            cls.viewer.close()
-        cls.desktop.close()
 
     def setUp(self):
         for record in self.records.values():
