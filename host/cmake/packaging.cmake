@@ -63,19 +63,21 @@ include(CPack)
 # Checks of the installation and the package, run by CTest from the build folder.
 if(VORN_BUILD_TESTS)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
-  set(install_test "${PROJECT_SOURCE_DIR}/tests/e2e/test_install.py")
-  foreach(case IN ITEMS DesktopEntry Metainfo MimeAssociations DebianPackage InstalledProgram)
-    add_test(NAME install.${case}
-             COMMAND Python3::Interpreter "${install_test}" --build-dir "${PROJECT_BINARY_DIR}"
-                     --source-dir "${PROJECT_SOURCE_DIR}/.." ${case})
-    set_tests_properties(install.${case} PROPERTIES TIMEOUT 900 LABELS "install")
-  endforeach()
-  # CPack first brings the build folder up to date; two builds of one folder at once collide.
-  set_tests_properties(install.DebianPackage install.InstalledProgram
-                       PROPERTIES RESOURCE_LOCK vorn_cpack)
+  set(install_test "${PROJECT_SOURCE_DIR}/tests/install/test_install.py")
+  if(TARGET vorn-3d-viewer)
+    foreach(case IN ITEMS DesktopEntry Metainfo MimeAssociations DebianPackage InstalledProgram)
+      add_test(NAME install.${case}
+               COMMAND Python3::Interpreter "${install_test}" --build-dir "${PROJECT_BINARY_DIR}"
+                       --source-dir "${PROJECT_SOURCE_DIR}/.." ${case})
+      set_tests_properties(install.${case} PROPERTIES TIMEOUT 900 LABELS "install")
+    endforeach()
+    # CPack first brings the build folder up to date; two builds of one folder at once collide.
+    set_tests_properties(install.DebianPackage install.InstalledProgram
+                         PROPERTIES RESOURCE_LOCK vorn_cpack)
+  endif()
 
   # The committed images and sample models against their generators and their formats.
-  set(assets_test "${PROJECT_SOURCE_DIR}/tests/e2e/test_install_assets.py")
+  set(assets_test "${PROJECT_SOURCE_DIR}/tests/install/test_install_assets.py")
   foreach(case IN ITEMS ProductImages SampleModels)
     add_test(NAME install.${case}
              COMMAND Python3::Interpreter "${assets_test}" --source-dir "${PROJECT_SOURCE_DIR}/.."
