@@ -219,6 +219,21 @@ class Desktop:
             raise AssertionError(f"xdotool {' '.join(map(str, args))}: {result.stderr.strip()}")
         return result.stdout.strip()
 
+    def toplevel_windows(self):
+        """The root's mapped children and their sizes; without a window manager a dialog is one."""
+        tree = self.run(["xwininfo", "-root", "-children"]).stdout
+        windows = {}
+        for line in tree.splitlines():
+            fields = line.split()
+            if not fields or not fields[0].startswith("0x"):
+                continue
+            size = next((f for f in fields if "x" in f and "+" in f and f[0].isdigit()), None)
+            if size is None:
+                continue
+            width, height = size.split("+")[0].split("x")
+            windows[int(fields[0], 16)] = (int(width), int(height))
+        return windows
+
     def window_size(self, window):
         """The X window's size as the X server has it."""
         geometry = self.xdotool("getwindowgeometry", window)

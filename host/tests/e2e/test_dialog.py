@@ -30,28 +30,12 @@ class Dialog(harness.ViewerSuite):
             return true;""")
 
         def dialog_window():
-            windows = self.toplevel_windows()
+            windows = self.desktop.toplevel_windows()
             others = [w for w, (width, height) in windows.items()
                       if w != self.main_window and width > 100 and height > 100]
             return others[0] if others else None
 
         return harness.wait_for(dialog_window, 60, "the open-file dialog")
-
-    def toplevel_windows(self):
-        """The root's mapped children and their sizes; without a window manager the dialog is
-        one of them."""
-        tree = self.desktop.run(["xwininfo", "-root", "-children"]).stdout
-        windows = {}
-        for line in tree.splitlines():
-            fields = line.split()
-            if not fields or not fields[0].startswith("0x"):
-                continue
-            size = next((f for f in fields if "x" in f and "+" in f and f[0].isdigit()), None)
-            if size is None:
-                continue
-            width, height = size.split("+")[0].split("x")
-            windows[int(fields[0], 16)] = (int(width), int(height))
-        return windows
 
     def dialog_answer(self):
         return self.viewer.eval("""
@@ -89,7 +73,7 @@ class Dialog(harness.ViewerSuite):
         self.desktop.screenshot("dialog-open")
         self.type_into(window, "Escape")
         self.assertEqual(self.dialog_answer(), {"ok": True, "value": None})
-        harness.wait_for(lambda: window not in self.toplevel_windows(), 30,
+        harness.wait_for(lambda: window not in self.desktop.toplevel_windows(), 30,
                          "the dialog to close")
         self.assertIsNone(self.viewer.process.poll())
 

@@ -10,22 +10,6 @@ from test_screen import (LOAD_TIMEOUT, Pointer, crop, expected_stats, filled_box
                          read_screen, save_screenshot, shown, wait_painted, wait_screen)
 
 
-def toplevel_windows(desktop):
-    """The root's mapped children and their sizes; without a window manager a dialog is one."""
-    tree = desktop.run(["xwininfo", "-root", "-children"]).stdout
-    windows = {}
-    for line in tree.splitlines():
-        fields = line.split()
-        if not fields or not fields[0].startswith("0x"):
-            continue
-        size = next((f for f in fields if "x" in f and "+" in f and f[0].isdigit()), None)
-        if size is None:
-            continue
-        width, height = size.split("+")[0].split("x")
-        windows[int(fields[0], 16)] = (int(width), int(height))
-    return windows
-
-
 class ScreenInput(harness.ViewerSuite):
     @classmethod
     def setUpClass(cls):
@@ -49,11 +33,11 @@ class ScreenInput(harness.ViewerSuite):
 
     def open_dialog(self, pointer):
         """Clicks the Open button for real; returns the dialog's X window once it shows."""
-        before = set(toplevel_windows(self.desktop))
+        before = set(self.desktop.toplevel_windows())
         pointer.click(".topbar .primary-button")
 
         def dialog_window():
-            others = [w for w, (width, height) in toplevel_windows(self.desktop).items()
+            others = [w for w, (width, height) in self.desktop.toplevel_windows().items()
                       if w not in before and w != self.main_window and width > 100
                       and height > 100]
             return others[0] if others else None
@@ -137,7 +121,7 @@ class ScreenInput(harness.ViewerSuite):
         self.assertEqual(state["subtitle"], "Dialog Part.stl")
         self.assertEqual(state["stats"],
                          expected_stats(self.viewer, 6000, 2000, "12.000 x 3.000 x 4.250"))
-        harness.wait_for(lambda: window not in toplevel_windows(self.desktop), 30,
+        harness.wait_for(lambda: window not in self.desktop.toplevel_windows(), 30,
                          "the dialog to close")
 
     def test_3_real_drop_from_another_program(self):
