@@ -7,6 +7,7 @@ scripts/deps.sh
 VORN_BUILD_DIR=build-test scripts/build.sh -DVORN_TEST_PROBE=ON -DVORN_BUILD_TESTS=ON
 
 status=0
+export NO_COLOR=1  # plain runner summaries in the CI log
 (cd build-test && ctest --output-on-failure --timeout 300 -j2) || status=1
 npx vitest run --project unit || status=1
 npx vitest run --project browser || status=1

@@ -3,6 +3,9 @@ import { Box3, Group, Mesh, MeshStandardMaterial, TextureLoader, Vector3 } from 
 import { loadModule } from "./loaders.js";
 import { parseThreeMf } from "./threemf.js";
 
+export const NON_NUMERIC_COORDINATES_MESSAGE =
+  "The model holds coordinates that are not numbers, so it cannot be shown.";
+
 export const supportedExtensions = Object.freeze(["stl", "obj", "3mf", "ply", "gltf", "glb"]);
 
 const DEFAULT_COLOR = 0xb7c7d8;
@@ -189,7 +192,13 @@ export function makeModelPart(object, fileName, count, index) {
   object.scale.set(1, 1, 1);
   object.updateMatrixWorld(true);
   const name = count > 1 ? object.name.trim() || `Model ${index + 1}` : fileName;
-  return { name, object, stats: computeModelStats(object) };
+  const stats = computeModelStats(object);
+  // A coordinate that is not a number (an OBJ "v 1 2 abc", a NaN float in an STL) poisons the
+  // box: the stats would read NaN and framing would put the camera nowhere, so refuse the file.
+  if (![stats.boundingBox.x, stats.boundingBox.y, stats.boundingBox.z].every(Number.isFinite)) {
+    throw new Error(NON_NUMERIC_COORDINATES_MESSAGE);
+  }
+  return { name, object, stats };
 }
 
 export function computeModelStats(root) {

@@ -17,6 +17,7 @@ import {
   importModel,
   isSupportedFile,
   makeModelPart,
+  NON_NUMERIC_COORDINATES_MESSAGE,
   splitThreeMfGroup,
   supportedExtensions,
 } from "../../viewer/import.js";
@@ -81,6 +82,33 @@ describe("importModel refuses what it cannot read", () => {
     await expect(importModel(name, text("solid x\nendsolid x\n"))).rejects.toThrow(
       new Error(message),
     );
+  });
+});
+
+describe("importModel refuses coordinates that are not numbers", () => {
+  it.each([
+    ["an OBJ vertex with a word", "bad.obj", () => text("v 0 0 0\nv 1 0 0\nv 0 1 abc\nf 1 2 3\n")],
+    [
+      "a binary STL with a NaN float",
+      "bad.stl",
+      () =>
+        binaryStl([
+          [
+            [0, 0, 0],
+            [1, 0, 0],
+            [0, NaN, 0],
+          ],
+        ]),
+    ],
+  ])("%s", async (_, name, bytes) => {
+    await expect(importModel(name, bytes())).rejects.toThrow(
+      new Error(NON_NUMERIC_COORDINATES_MESSAGE),
+    );
+  });
+
+  it("still takes a file whose numbers are all finite", async () => {
+    const [part] = await importModel("good.obj", text("v 0 0 0\nv 1 0 0\nv 0 1 2\nf 1 2 3\n"));
+    expect(part.stats.boundingBox).toEqual({ x: 1, y: 1, z: 2 });
   });
 });
 
