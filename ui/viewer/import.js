@@ -220,12 +220,6 @@ export function computeModelStats(root) {
   };
 }
 
-// Returns the build items' objects; an item without triangles has no children and is left out.
-export function splitThreeMfGroup(group) {
-  const objects = group.children.filter((child) => child.children.length > 0 || child.isMesh);
-  return objects.length > 0 ? objects : [group];
-}
-
 // Releases geometries, materials and the textures those materials hold. Parts of one 3MF package
 // share resources, so each is disposed once.
 export function disposeParts(parts) {

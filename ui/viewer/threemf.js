@@ -2,7 +2,6 @@
 // Production Extension) are first rewritten in memory into one model part, because the 3MF
 // parser shows only the root part's build and resolves object ids in one package-wide table.
 import { loadModule } from "./loaders.js";
-import { splitThreeMfGroup } from "./import.js";
 
 const PRODUCTION_NAMESPACE = "http://schemas.microsoft.com/3dmanufacturing/production/2015/06";
 const PACKAGE_RELATIONSHIPS = /^_rels\/\.rels$/i;
@@ -163,4 +162,10 @@ function parseXmlText(text) {
 
 function serializeXml(document) {
   return new TextEncoder().encode(new XMLSerializer().serializeToString(document));
+}
+
+// Returns the build items' objects; an item without triangles has no children and is left out.
+export function splitThreeMfGroup(group) {
+  const objects = group.children.filter((child) => child.children.length > 0 || child.isMesh);
+  return objects.length > 0 ? objects : [group];
 }

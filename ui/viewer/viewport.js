@@ -22,7 +22,6 @@ export const WEBGL_UNAVAILABLE_MESSAGE =
   "The 3D view could not start because this system offers no WebGL graphics.";
 export const LOAD_SUPERSEDED_MESSAGE = "A newer file was opened before this one finished loading.";
 
-const BACKGROUND = 0x101114;
 const CAMERA_FOV = 45;
 const CAMERA_NEAR = 0.01;
 const CAMERA_FAR = 5000;
@@ -33,10 +32,11 @@ const DAMPING_FACTOR = 0.08;
 const defaultImporter = { importModel, disposeParts };
 
 // Builds the view inside `container`, which must already be in the page because its size is
-// measured at once. `importer` supplies importModel and disposeParts.
-export function createViewer(container, importer = defaultImporter) {
+// measured at once. `colors` holds the page's colours for the view (`background`, `gridCentre`,
+// `gridLine`, as CSS colour texts); `importer` supplies importModel and disposeParts.
+export function createViewer(container, { colors, importer = defaultImporter }) {
   const scene = new Scene();
-  scene.background = new Color(BACKGROUND);
+  scene.background = new Color(colors.background);
 
   const camera = new PerspectiveCamera(CAMERA_FOV, 1, CAMERA_NEAR, CAMERA_FAR);
   camera.position.set(...CAMERA_START);
@@ -54,7 +54,7 @@ export function createViewer(container, importer = defaultImporter) {
   controls.update();
 
   const modelRoot = new Group();
-  const helpers = createSceneHelpers();
+  const helpers = createSceneHelpers(colors);
   scene.add(modelRoot, ...helpers);
 
   const viewer = {
@@ -72,9 +72,6 @@ export function createViewer(container, importer = defaultImporter) {
     dispose,
   };
 
-  // Each load takes a ticket; only the newest one may replace the parts, so two overlapping
-  // loads never mix and a late, older result never hides a newer file.
-  let newestLoad = 0;
   let disposed = false;
 
   function resize() {
@@ -106,16 +103,18 @@ export function createViewer(container, importer = defaultImporter) {
     return part.stats;
   }
 
-  async function loadModel(fileName, bytes) {
-    const ticket = ++newestLoad;
+  // The caller decides which load counts: one whose `signal` was aborted meanwhile (a newer file
+  // took its place) never touches the scene and releases what it made.
+  async function loadModel(fileName, bytes, { signal } = {}) {
+    const isCancelled = () => disposed || signal?.aborted === true;
     let parts;
     try {
       parts = await importer.importModel(fileName, bytes);
     } catch (error) {
-      if (ticket !== newestLoad || disposed) throw supersededError();
+      if (isCancelled()) throw supersededError();
       throw error;
     }
-    if (ticket !== newestLoad || disposed) {
+    if (isCancelled()) {
       importer.disposeParts(parts);
       throw supersededError();
     }
@@ -172,8 +171,8 @@ function createRenderer() {
 }
 
 // The fixed scene contents after the model group, in the order they are added.
-function createSceneHelpers() {
-  const grid = new GridHelper(8, 16, 0x4f5966, 0x252a31);
+function createSceneHelpers(colors) {
+  const grid = new GridHelper(8, 16, new Color(colors.gridCentre), new Color(colors.gridLine));
   const axes = new AxesHelper(2);
   const sky = new HemisphereLight(0xffffff, 0x20242c, 2.2);
   const key = new DirectionalLight(0xffffff, 2.8);

@@ -499,12 +499,17 @@ describe("overlapping loads", () => {
       };
       window.pending = pending;
       window.outcomes = {};
-      window.viewer = createViewer(document.getElementById("viewport"), importer);
-      window.startLoad = (fileName) =>
-        window.viewer.loadModel(fileName, new Uint8Array()).then(
+      window.viewer = createViewer(document.getElementById("viewport"), { importer });
+      // Each load aborts the one before it, as the screen does.
+      let latest;
+      window.startLoad = (fileName) => {
+        latest?.abort();
+        latest = new AbortController();
+        return window.viewer.loadModel(fileName, new Uint8Array(), { signal: latest.signal }).then(
           (entries) => (window.outcomes[fileName] = { names: entries.map((e) => e.name) }),
           (error) => (window.outcomes[fileName] = { error: error.message, name: error.name }),
         );
+      };
     });
   }
 

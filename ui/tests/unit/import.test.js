@@ -18,9 +18,9 @@ import {
   isSupportedFile,
   makeModelPart,
   NON_NUMERIC_COORDINATES_MESSAGE,
-  splitThreeMfGroup,
   supportedExtensions,
 } from "../../viewer/import.js";
+import { splitThreeMfGroup } from "../../viewer/threemf.js";
 import {
   BOX_QUADS,
   asciiPly,

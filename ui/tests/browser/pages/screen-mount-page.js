@@ -1,7 +1,7 @@
 // Mounts and unmounts the screen on request, so that the browser tests can watch what it
 // releases when it goes away.
 import { mount, unmount } from "svelte";
-import ViewerShell from "../../../ViewerShell.svelte";
+import ViewerShell from "../../../screen/ViewerShell.svelte";
 import "../../../styles.css";
 
 let screen;

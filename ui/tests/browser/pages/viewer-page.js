@@ -4,6 +4,8 @@ import * as THREE from "three";
 import * as viewport from "../../../viewer/viewport.js";
 import * as framing from "../../../viewer/framing.js";
 import * as importing from "../../../viewer/import.js";
+import { readViewColors } from "../../../screen/view-colors.js";
+import "../../../palette.css";
 
 function fromBase64(text) {
   return Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
@@ -67,9 +69,15 @@ function watchDisposal(parts) {
   return counts;
 }
 
+// The view as the screen makes it: with the page's colours.
+function createViewer(container, options = {}) {
+  return viewport.createViewer(container, { colors: readViewColors(), ...options });
+}
+
 window.testbed = {
   THREE,
   ...viewport,
+  createViewer,
   ...framing,
   importing,
   fromBase64,

@@ -1,18 +1,5 @@
-// The fixed texts of the screen and the rules that turn a failure into the status line's text.
-
-export const IDLE_STATUS = "Drop a model or open a file";
-export const LOADING_STATUS = "Loading model";
-export const READY_STATUS = "Ready";
-export const UNSUPPORTED_DROP_ERROR = "Unsupported file type";
-export const THREE_MF_ERROR =
-  "This 3MF uses a multi-part/project structure that this lightweight viewer cannot fully read yet.";
-export const THREE_MF_HINT =
-  "Open it in a slicer such as Bambu Studio, OrcaSlicer, PrusaSlicer, Cura, or Windows 3D Builder.";
-
-// "Ready" for one model, "Ready · N models" for several.
-export function readyStatus(modelCount) {
-  return modelCount > 1 ? `${READY_STATUS} · ${modelCount} models` : READY_STATUS;
-}
+// Turns a failure into what the status line and the recovery box say.
+import { THREE_MF_ERROR, THREE_MF_HINT, VIEW_START_ERROR_PREFIX } from "../texts.js";
 
 // Host commands reject with plain text, loads with Error objects; both end as one message.
 export function failureMessage(failure) {
@@ -32,5 +19,5 @@ export function failureTexts(message, fileName) {
 
 // The viewer's own message is kept when it already says that the view could not start.
 export function viewerStartError(message) {
-  return /could not start/i.test(message) ? message : `The 3D view could not start: ${message}`;
+  return /could not start/i.test(message) ? message : `${VIEW_START_ERROR_PREFIX}${message}`;
 }

@@ -1,0 +1,235 @@
+// The screen's state and every flow that changes it: the launch model, Open, drops, files from a
+// second launch, choosing a model, and the failures they end in. Components render this state and
+// call these methods; the host bridge and the viewer come in from outside.
+import { unpackModelFile } from "../model-file.js";
+import { isSupportedFile } from "../viewer/import.js";
+import {
+  IDLE_STATUS,
+  LOADING_STATUS,
+  READY_STATUS,
+  UNSUPPORTED_DROP_ERROR,
+  readyStatus,
+} from "../texts.js";
+import { failureMessage, failureTexts, viewerStartError } from "./failure-text.js";
+
+// `host` offers invoke(name, args) and listen(name, handler); `createViewer(element)` makes the
+// 3D view or throws when it cannot start.
+export class ScreenState {
+  currentFileName = $state("");
+  statusText = $state(IDLE_STATUS);
+  errorText = $state("");
+  recoveryHint = $state("");
+  sourcePath = $state("");
+  isDragging = $state(false);
+  isLoading = $state(false);
+  currentStats = $state.raw();
+  modelList = $state.raw([]);
+  selectedModelIndex = $state(0);
+  isAboutOpen = $state(false);
+
+  subtitle = $derived(this.currentFileName || this.statusText);
+  statusMessage = $derived(this.errorText || this.statusText);
+  showEmptyState = $derived(!this.currentFileName && !this.isLoading);
+
+  #host;
+  #createViewer;
+  #viewer;
+  // Why the 3D view is missing, shown again whenever a load finds no viewer.
+  #viewerProblem = "";
+  #unlistenOpenFile;
+  #isStopped = false;
+  // Loads may overlap (a drop or a second launch during a load). Each load takes the place of
+  // the one before and aborts it; only the load held here may touch the screen, and the viewer
+  // drops the parts of an aborted one.
+  #currentLoad = null;
+
+  constructor({ host, createViewer }) {
+    this.#host = host;
+    this.#createViewer = createViewer;
+  }
+
+  // Runs once the viewport element is in the page.
+  start(viewportElement) {
+    try {
+      this.#viewer = this.#createViewer(viewportElement);
+    } catch (failure) {
+      this.#viewerProblem = viewerStartError(failureMessage(failure));
+      this.errorText = this.#viewerProblem;
+    }
+    this.loadLaunchModel();
+    this.listenForOpenFile();
+  }
+
+  stop() {
+    this.#isStopped = true;
+    this.#currentLoad?.abort();
+    this.#currentLoad = null;
+    if (this.#unlistenOpenFile) Promise.resolve(this.#unlistenOpenFile()).catch(() => {});
+    this.#viewer?.dispose();
+  }
+
+  // The one load routine of every source. `read()` yields the file to show
+  // ({fileName, bytes, path}), or null when there is nothing to show, which `onNothing` handles.
+  async load({ read, onNothing = () => {} }) {
+    const load = this.#begin();
+    try {
+      const file = await read();
+      if (!this.#isCurrent(load)) return;
+      if (file == null) {
+        onNothing();
+        return;
+      }
+      await this.#showModel(load, file);
+    } catch (failure) {
+      if (this.#isCurrent(load)) this.showError(failure);
+    } finally {
+      if (this.#isCurrent(load)) {
+        this.isLoading = false;
+        this.#currentLoad = null;
+      }
+    }
+  }
+
+  // The launch file is asked for before the screen shows any sign of loading.
+  async loadLaunchModel() {
+    let record;
+    try {
+      record = await this.#host.invoke("get_launch_model");
+    } catch (failure) {
+      this.showError(failure);
+      return;
+    }
+    if (record == null) return;
+    await this.load({ read: async () => unpackModelFile(record, "") });
+  }
+
+  async listenForOpenFile() {
+    try {
+      const unlisten = await this.#host.listen("open-file", (event) => this.openPath(event.payload));
+      if (this.#isStopped) Promise.resolve(unlisten()).catch(() => {});
+      else this.#unlistenOpenFile = unlisten;
+    } catch (failure) {
+      this.errorText = failureMessage(failure);
+    }
+  }
+
+  async openPath(path) {
+    this.#clearMessages();
+    await this.load({
+      read: async () =>
+        unpackModelFile(await this.#host.invoke("read_model_path", { filePath: path }), path),
+    });
+  }
+
+  async openFromDialog() {
+    if (this.isLoading) return;
+    this.#clearMessages();
+    await this.load({
+      read: async () => {
+        const record = await this.#host.invoke("open_model_file");
+        return record == null ? null : unpackModelFile(record, "");
+      },
+      onNothing: () => (this.statusText = this.currentFileName ? READY_STATUS : IDLE_STATUS),
+    });
+  }
+
+  trackDrag(event) {
+    event.preventDefault();
+    this.isDragging = true;
+  }
+
+  endDrag() {
+    this.isDragging = false;
+  }
+
+  async handleDrop(event) {
+    event.preventDefault();
+    this.isDragging = false;
+    this.#clearMessages();
+    this.sourcePath = "";
+    const file = event.dataTransfer?.files?.[0];
+    if (!file) return;
+    if (!isSupportedFile(file.name)) {
+      this.errorText = UNSUPPORTED_DROP_ERROR;
+      return;
+    }
+    await this.load({
+      read: async () => ({
+        fileName: file.name,
+        bytes: new Uint8Array(await file.arrayBuffer()),
+        path: "",
+      }),
+    });
+  }
+
+  pickModel(index) {
+    if (!this.#viewer || index === this.selectedModelIndex) return;
+    try {
+      const stats = this.#viewer.selectModel(index);
+      this.selectedModelIndex = index;
+      this.currentStats = stats;
+    } catch (failure) {
+      this.showError(failure);
+    }
+  }
+
+  async openInDefaultApp() {
+    if (!this.sourcePath) return;
+    await this.#invokeShowingFailure("open_in_default_app", { filePath: this.sourcePath });
+  }
+
+  async openUrl(link) {
+    await this.#invokeShowingFailure("open_url", { url: link });
+  }
+
+  showError(failure) {
+    const texts = failureTexts(failureMessage(failure), this.currentFileName);
+    this.errorText = texts.errorText;
+    this.recoveryHint = texts.recoveryHint;
+  }
+
+  #begin() {
+    this.#currentLoad?.abort();
+    this.#currentLoad = new AbortController();
+    this.isLoading = true;
+    return this.#currentLoad;
+  }
+
+  #isCurrent(load) {
+    return load === this.#currentLoad;
+  }
+
+  #clearMessages() {
+    this.errorText = "";
+    this.recoveryHint = "";
+  }
+
+  async #showModel(load, { fileName, bytes, path }) {
+    if (!this.#viewer) {
+      this.errorText = this.#viewerProblem;
+      return;
+    }
+    this.#clearMessages();
+    this.currentStats = undefined;
+    this.modelList = [];
+    this.selectedModelIndex = 0;
+    this.sourcePath = path;
+    this.currentFileName = fileName;
+    this.statusText = LOADING_STATUS;
+    const entries = await this.#viewer.loadModel(fileName, bytes, { signal: load.signal });
+    if (!this.#isCurrent(load)) return;
+    this.modelList = entries;
+    this.selectedModelIndex = 0;
+    this.currentStats = entries[0]?.stats;
+    this.statusText = readyStatus(entries.length);
+  }
+
+  // A failing command changes only the error text; the advice and the model stay.
+  async #invokeShowingFailure(name, args) {
+    try {
+      await this.#host.invoke(name, args);
+    } catch (failure) {
+      this.errorText = failureMessage(failure);
+    }
+  }
+}

@@ -1,0 +1,57 @@
+// Every text the screen shows, in one place.
+
+export const PRODUCT_NAME = "VORN 3D Viewer";
+export const VERSION_LINE = "Version 0.1.0";
+
+export const IDLE_STATUS = "Drop a model or open a file";
+export const LOADING_STATUS = "Loading model";
+export const READY_STATUS = "Ready";
+export const UNSUPPORTED_DROP_ERROR = "Unsupported file type";
+export const THREE_MF_ERROR =
+  "This 3MF uses a multi-part/project structure that this lightweight viewer cannot fully read yet.";
+export const THREE_MF_HINT =
+  "Open it in a slicer such as Bambu Studio, OrcaSlicer, PrusaSlicer, Cura, or Windows 3D Builder.";
+export const MISSING_MODEL_FILE_ERROR = "The host did not send a model file.";
+export const VIEW_START_ERROR_PREFIX = "The 3D view could not start: ";
+
+export const OPEN_LABEL = "Open";
+export const LOADING_LABEL = "Loading";
+export const ABOUT_LABEL = "About";
+export const DROP_OVERLAY_TEXT = "Drop model to view";
+export const EMPTY_STATE_TEXT = "Open or drop STL, OBJ, 3MF, PLY, GLTF, or GLB";
+
+export const STATS_PANEL_LABEL = "Model stats";
+export const MODEL_LIST_LABEL = "Models in file";
+export const MODELS_HEADING = "Models";
+export const STATS_HEADING = "Stats";
+export const VERTICES_LABEL = "Vertices";
+export const FACES_LABEL = "Faces";
+export const BOUNDING_BOX_LABEL = "Bounding box";
+export const NO_MODEL_TEXT = "No model loaded";
+export const OPEN_IN_DEFAULT_APP_LABEL = "Open in default app";
+
+export const CLOSE_ABOUT_LABEL = "Close about dialog";
+export const CLOSE_LABEL = "Close";
+export const ABOUT_TEXT =
+  "A lightweight desktop viewer for local 3D files, part of the Kelvane Library.";
+export const LINK_LABELS = Object.freeze({
+  kelvaneLibrary: "Kelvane Library",
+  brightfold: "Brightfold",
+  vornSolutions: "Vorn Solutions",
+});
+export const COPYRIGHT_HOLDER = "Vorn Solutions";
+export const copyrightLine = (year) => `Copyright © ${year} `;
+export const LICENCE_TEXT =
+  "VORN 3D Viewer is released under the MIT License. It includes open-source software: three.js (MIT), Svelte (MIT), fflate (MIT) and Lucide icons (ISC).";
+
+// "Ready" for one model, "Ready · N models" for several.
+export function readyStatus(modelCount) {
+  return modelCount > 1 ? `${READY_STATUS} · ${modelCount} models` : READY_STATUS;
+}
+
+// The legal lines with their emphasised words apart, so the dialog can set them in bold.
+export const WARRANTY_TEXT = Object.freeze({
+  before: "This program is provided as is, ",
+  emphasis: "without warranty",
+  after: " of any kind, express or implied.",
+});
