@@ -9,11 +9,15 @@ export function failureMessage(failure) {
 }
 
 // 3MF failures are nearly always packages this viewer cannot read, so they get advice instead of
-// the raw message; `fileName` is the file on screen when the failure happened.
-export function failureTexts(message, fileName) {
+// the raw message; `fileName` is the file on screen when the failure happened. A file refused for
+// passing one of the viewer's limits keeps its own message, which names the limit, and the
+// advice to open it elsewhere.
+export function failureTexts(message, fileName, refused = false) {
   const isThreeMf =
     fileName.toLowerCase().endsWith(".3mf") || message.toLowerCase().includes("3mf");
-  if (isThreeMf) return { errorText: THREE_MF_ERROR, recoveryHint: THREE_MF_HINT };
+  if (isThreeMf) {
+    return { errorText: refused ? message : THREE_MF_ERROR, recoveryHint: THREE_MF_HINT };
+  }
   return { errorText: message, recoveryHint: "" };
 }
 

@@ -3,6 +3,7 @@
 // call these methods; the host bridge and the viewer come in from outside.
 import { unpackModelFile } from "../model-file.js";
 import { isSupportedFile } from "../viewer/import.js";
+import { isModelRefusal } from "../viewer/limits.js";
 import {
   IDLE_STATUS,
   LOADING_STATUS,
@@ -183,7 +184,8 @@ export class ScreenState {
   }
 
   showError(failure) {
-    const texts = failureTexts(failureMessage(failure), this.currentFileName);
+    const refused = isModelRefusal(failure);
+    const texts = failureTexts(failureMessage(failure), this.currentFileName, refused);
     this.errorText = texts.errorText;
     this.recoveryHint = texts.recoveryHint;
   }

@@ -2,6 +2,9 @@
 // Production Extension) are first rewritten in memory into one model part, because the 3MF
 // parser shows only the root part's build and resolves object ids in one package-wide table.
 import { loadModule } from "./loaders.js";
+import { refusals, unzipBudget } from "./limits.js";
+import { refuseDocumentTypes, refuseOversizedBuild } from "./threemf-budget.js";
+import { unzipWithinBudget } from "./unzip.js";
 
 const PRODUCTION_NAMESPACE = "http://schemas.microsoft.com/3dmanufacturing/production/2015/06";
 const PACKAGE_RELATIONSHIPS = /^_rels\/\.rels$/i;
@@ -9,17 +12,28 @@ const MODEL_PART = /\.model$/i;
 const RELATIONSHIPS_FOLDER = /_rels\//i;
 const MODEL_RELATIONSHIPS = /_rels\/[^/]*\.model\.rels$/i;
 
+// Before the parser sees a package, its entries are unzipped within a budget, searched for
+// document type declarations and counted, so a hostile package is refused with a message rather
+// than taking the page's memory. Unflattened, the parser is given the package as written: its
+// own unzip allocates what the entries declare, which the budget has already checked.
 export async function parseThreeMf(buffer) {
   const { ThreeMFLoader } = await loadModule("3mf");
   const loader = new ThreeMFLoader();
-  const flattened = await flattenThreeMfPackage(buffer);
+  const entries = await unzipPackage(buffer);
+  refuseDocumentTypes(entries);
+  const flattened = flattenEntries(entries);
+  if (flattened === null) {
+    refuseOversizedBuild(entries);
+    return splitThreeMfGroup(loader.parse(buffer));
+  }
+  refuseOversizedBuild(flattened);
   try {
-    return splitThreeMfGroup(loader.parse(flattened ?? buffer));
+    return splitThreeMfGroup(loader.parse(await zipStored(flattened)));
   } catch (error) {
-    if (!flattened) throw error;
     // The rewrite may have produced something the parser rejects; the package as written may
     // still show. When it fails too, the first error is the one that describes the real file.
     try {
+      refuseOversizedBuild(entries);
       return splitThreeMfGroup(loader.parse(buffer));
     } catch {
       throw error;
@@ -30,8 +44,30 @@ export async function parseThreeMf(buffer) {
 // Returns a new package buffer with a single model part, or null when the package needs no
 // flattening or cannot be flattened.
 export async function flattenThreeMfPackage(buffer) {
-  const { unzipSync, zipSync } = await loadModule("zip");
-  const entries = unzipSync(new Uint8Array(buffer));
+  const entries = await unzipPackage(buffer);
+  refuseDocumentTypes(entries);
+  const flattened = flattenEntries(entries);
+  return flattened === null ? null : zipStored(flattened);
+}
+
+async function unzipPackage(buffer) {
+  const zip = await loadModule("zip");
+  const bytes = new Uint8Array(buffer);
+  const budget = unzipBudget(bytes.length);
+  return unzipWithinBudget(zip, bytes, budget, () => refusals.unzip(budget, bytes.length));
+}
+
+// The flattened package is stored without compression, so the parser's unzip only copies it.
+async function zipStored(entries) {
+  const { zipSync } = await loadModule("zip");
+  const zipped = zipSync(entries, { level: 0 });
+  const whole = zipped.byteOffset === 0 && zipped.byteLength === zipped.buffer.byteLength;
+  return whole ? zipped.buffer : zipped.slice().buffer;
+}
+
+// The entries of the package rewritten with a single model part, or null when the package needs
+// no flattening or cannot be flattened.
+function flattenEntries(entries) {
   const names = Object.keys(entries);
 
   const relationshipsName = names.find((name) => PACKAGE_RELATIONSHIPS.test(name));
@@ -105,9 +141,7 @@ export async function flattenThreeMfPackage(buffer) {
       flattened[name] = entries[name];
     }
   }
-  const zipped = zipSync(flattened, { level: 0 });
-  const whole = zipped.byteOffset === 0 && zipped.byteLength === zipped.buffer.byteLength;
-  return whole ? zipped.buffer : zipped.slice().buffer;
+  return flattened;
 }
 
 function findModelTarget(relationships) {

@@ -1,0 +1,86 @@
+// How much a model file may make the viewer build, and the texts that refuse a file past a limit.
+// A few kilobytes of hostile 3MF can otherwise ask for gigabytes (a zip entry that inflates
+// without end, components that double at every level, a build listing one object 100,000 times),
+// and the page would take the whole machine down before any parser reported an error.
+
+// Unzipped bytes of a 3MF package, in all, as a multiple of the package's own size. Model XML
+// deflates about 4 to 15 times and textures hardly at all, so 200 leaves an honest package far
+// inside the limit, while a zip bomb (deflate reaches about 1000) is stopped at a fifth of its
+// size.
+export const UNZIP_RATIO = 200;
+
+// A package that small may unpack to this much anyway: a tiny file of very regular XML is no
+// threat at this size, and the floor keeps it from being refused for its compression alone.
+export const UNZIP_FLOOR_BYTES = 16 * 1024 * 1024;
+
+// Never more than this in all: the page holds the unzipped entries, the parser its own copy and
+// the XML text decoded from them, so more would not fit a small machine whatever the package.
+export const UNZIP_CAP_BYTES = 2 * 1024 * 1024 * 1024;
+
+// Items of a 3MF build. Every item becomes an entry of the model list with its own stats; at
+// 100,000 items a 6 KB file took 2.9 GB, and no print plate or assembly needs a list this long.
+export const MAX_BUILD_ITEMS = 10_000;
+
+// Object copies the 3MF parser makes: every object once, and every component and build item
+// again as a copy of the object it names, down to the last level. Each copy costs a few KB of
+// scene nodes and a draw call; 100,000 stays within a few hundred MB and keeps the view usable,
+// where objects that hold the next one twice over 40 levels would ask for 2^40 copies.
+export const MAX_OBJECT_COPIES = 100_000;
+
+// Triangles of a 3MF build once its components and items are expanded: copies share their
+// geometry, but each copy is drawn, and 50 million triangles is already several seconds a frame
+// in a software renderer.
+export const MAX_BUILD_TRIANGLES = 50_000_000;
+
+// The unzip limit for a package of `packageBytes` bytes.
+export function unzipBudget(packageBytes) {
+  return Math.min(Math.max(packageBytes * UNZIP_RATIO, UNZIP_FLOOR_BYTES), UNZIP_CAP_BYTES);
+}
+
+const count = (value) => new Intl.NumberFormat("en-US").format(value);
+
+function megabytes(bytes) {
+  const value = bytes / (1024 * 1024);
+  return `${value >= 10 ? Math.round(value) : value.toFixed(1)} MB`;
+}
+
+// A refusal names its limit in the text the user sees; its name tells the screen that the text
+// is the whole story (no advice about unreadable package structures).
+export class ModelRefusal extends Error {
+  constructor(message) {
+    super(message);
+    this.name = "ModelRefusal";
+  }
+}
+
+export function isModelRefusal(error) {
+  return error?.name === "ModelRefusal";
+}
+
+export const refusals = {
+  unzip: (budget, packageBytes) =>
+    new ModelRefusal(
+      `The 3MF package unpacks to more than ${megabytes(budget)}, the most this viewer unpacks ` +
+        `from a file of ${megabytes(packageBytes)}, so it cannot be shown.`,
+    ),
+  documentType: () =>
+    new ModelRefusal(
+      "The 3MF package holds a document type declaration (DOCTYPE), which 3MF files may not " +
+        "contain, so it cannot be shown.",
+    ),
+  buildItems: (items) =>
+    new ModelRefusal(
+      `The 3MF build lists ${count(items)} items, more than the ${count(MAX_BUILD_ITEMS)} this ` +
+        "viewer shows, so it cannot be shown.",
+    ),
+  objectCopies: (copies) =>
+    new ModelRefusal(
+      `The 3MF package places ${count(copies)} copies of its objects, more than the ` +
+        `${count(MAX_OBJECT_COPIES)} this viewer builds, so it cannot be shown.`,
+    ),
+  buildTriangles: (triangles) =>
+    new ModelRefusal(
+      `The 3MF build holds ${count(triangles)} triangles, more than the ` +
+        `${count(MAX_BUILD_TRIANGLES)} this viewer shows, so it cannot be shown.`,
+    ),
+};

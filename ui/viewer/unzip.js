@@ -1,0 +1,123 @@
+// Unzips a package in memory against a budget of unzipped bytes. The entries come out as the
+// zip library's own unzip gives them (same names, order, errors and zip64 handling), but each
+// entry is inflated in slices and the running total is checked after every slice, so an entry
+// that lies about its size or inflates a thousandfold is stopped long before it fills memory.
+
+// Compressed bytes handed to the inflater at a time: deflate turns one slice into at most about
+// a thousand times its size, which bounds how far the total can pass the budget before the
+// check sees it.
+const SLICE_BYTES = 16 * 1024;
+
+const END_OF_DIRECTORY = 0x06054b50;
+const ZIP64_END_OF_DIRECTORY = 0x06064b50;
+const NO_SIZE = 0xffffffff;
+
+// `zip` is the zip library (its Inflate and strFromU8); `onOverBudget` makes the error thrown
+// when the entries, or the sizes they declare, pass `budget` bytes.
+export function unzipWithinBudget(zip, bytes, budget, onOverBudget) {
+  const entries = readDirectory(zip, bytes);
+  // The 3MF parser unzips the package again and allocates what each entry declares, so the
+  // declared sizes must fit as well as the real ones.
+  const declared = entries.reduce((sum, entry) => sum + entry.declaredSize, 0);
+  if (declared > budget) throw onOverBudget();
+
+  let total = 0;
+  const spend = (length) => {
+    total += length;
+    if (total > budget) throw onOverBudget();
+  };
+  const files = {};
+  for (const entry of entries) {
+    const start = dataStart(bytes, entry.headerOffset);
+    const data = bytes.subarray(start, start + entry.compressedSize);
+    if (entry.method === 0) {
+      spend(data.length);
+      files[entry.name] = data.slice();
+    } else if (entry.method === 8) {
+      files[entry.name] = inflateWithinBudget(zip, data, spend);
+    } else {
+      throw new Error(`unknown compression type ${entry.method}`);
+    }
+  }
+  return files;
+}
+
+function inflateWithinBudget(zip, data, spend) {
+  const chunks = [];
+  const inflater = new zip.Inflate((chunk) => {
+    spend(chunk.length);
+    chunks.push(chunk);
+  });
+  if (data.length === 0) inflater.push(data, true);
+  for (let offset = 0; offset < data.length; offset += SLICE_BYTES) {
+    const end = Math.min(offset + SLICE_BYTES, data.length);
+    inflater.push(data.subarray(offset, end), end === data.length);
+  }
+  return joinChunks(chunks);
+}
+
+function joinChunks(chunks) {
+  if (chunks.length === 1) return chunks[0];
+  const joined = new Uint8Array(chunks.reduce((sum, chunk) => sum + chunk.length, 0));
+  let offset = 0;
+  for (const chunk of chunks) {
+    joined.set(chunk, offset);
+    offset += chunk.length;
+  }
+  return joined;
+}
+
+// The central directory's entries, read the way the zip library's unzipSync reads them.
+function readDirectory(zip, bytes) {
+  let end = bytes.length - 22;
+  for (; uint32(bytes, end) !== END_OF_DIRECTORY; --end) {
+    if (end <= 0 || bytes.length - end > 65558) throw new Error("invalid zip data");
+  }
+  let count = uint16(bytes, end + 8);
+  if (count === 0) return [];
+  let offset = uint32(bytes, end + 16);
+  let zip64 = offset === NO_SIZE || count === 0xffff;
+  if (zip64) {
+    const zip64End = uint32(bytes, end - 12);
+    zip64 = uint32(bytes, zip64End) === ZIP64_END_OF_DIRECTORY;
+    if (zip64) {
+      count = uint32(bytes, zip64End + 32);
+      offset = uint32(bytes, zip64End + 48);
+    }
+  }
+  const entries = [];
+  for (let i = 0; i < count; i++) {
+    const nameLength = uint16(bytes, offset + 28);
+    const latin1 = !(uint16(bytes, offset + 8) & 2048);
+    const name = zip.strFromU8(bytes.subarray(offset + 46, offset + 46 + nameLength), latin1);
+    const extra = offset + 46 + nameLength;
+    let compressedSize = uint32(bytes, offset + 20);
+    let declaredSize = uint32(bytes, offset + 24);
+    let headerOffset = uint32(bytes, offset + 42);
+    if (zip64 && compressedSize === NO_SIZE) {
+      let field = extra;
+      while (uint16(bytes, field) !== 1) field += 4 + uint16(bytes, field + 2);
+      compressedSize = uint64(bytes, field + 12);
+      declaredSize = uint64(bytes, field + 4);
+      headerOffset = uint64(bytes, field + 20);
+    }
+    entries.push({
+      name,
+      method: uint16(bytes, offset + 10),
+      compressedSize,
+      declaredSize,
+      headerOffset,
+    });
+    offset = extra + uint16(bytes, offset + 30) + uint16(bytes, offset + 32);
+  }
+  return entries;
+}
+
+function dataStart(bytes, headerOffset) {
+  return headerOffset + 30 + uint16(bytes, headerOffset + 26) + uint16(bytes, headerOffset + 28);
+}
+
+const uint16 = (bytes, at) => bytes[at] | (bytes[at + 1] << 8);
+const uint32 = (bytes, at) =>
+  (bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (bytes[at + 3] << 24)) >>> 0;
+const uint64 = (bytes, at) => uint32(bytes, at) + uint32(bytes, at + 4) * 4294967296;
