@@ -1,10 +1,12 @@
 // Turns one model file (its name and bytes) into the displayable parts the viewport shows.
 import { Box3, Group, Mesh, MeshStandardMaterial, TextureLoader, Vector3 } from "three";
 import { loadModule } from "./loaders.js";
+import { MISSING_VERTEX_MESSAGE, NON_NUMERIC_COORDINATES_MESSAGE } from "./messages.js";
+import { holdsMissingVertex } from "./obj-check.js";
+import { checkPly } from "./ply-check.js";
 import { parseThreeMf } from "./threemf.js";
 
-export const NON_NUMERIC_COORDINATES_MESSAGE =
-  "The model holds coordinates that are not numbers, so it cannot be shown.";
+export { NON_NUMERIC_COORDINATES_MESSAGE };
 
 export const supportedExtensions = Object.freeze(["stl", "obj", "3mf", "ply", "gltf", "glb"]);
 
@@ -65,13 +67,30 @@ async function parseStl(buffer) {
 
 async function parsePly(buffer) {
   const { PLYLoader } = await loadModule("ply");
+  checkPly(new Uint8Array(buffer));
   return meshFromGeometry(new PLYLoader().parse(buffer), "model");
 }
 
 async function parseObj(buffer) {
   const { OBJLoader } = await loadModule("obj");
   const text = new TextDecoder().decode(buffer);
-  return applyDefaultMaterials(new OBJLoader().parse(text));
+  const group = applyDefaultMaterials(new OBJLoader().parse(text));
+  // A corner naming a vertex that is not there comes out of the parser as coordinates that are
+  // not numbers; the text tells whether that is the cause.
+  if (holdsNonNumericPosition(group) && holdsMissingVertex(text)) {
+    throw new Error(MISSING_VERTEX_MESSAGE);
+  }
+  return group;
+}
+
+function holdsNonNumericPosition(root) {
+  let found = false;
+  root.traverse((node) => {
+    const values = node.geometry?.getAttribute?.("position")?.array;
+    if (found || !values) return;
+    for (let i = 0; i < values.length && !found; i++) found = Number.isNaN(values[i]);
+  });
+  return found;
 }
 
 async function parseGltf(buffer) {

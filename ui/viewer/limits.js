@@ -39,9 +39,11 @@ export function unzipBudget(packageBytes) {
 
 const count = (value) => new Intl.NumberFormat("en-US").format(value);
 
-function megabytes(bytes) {
-  const value = bytes / (1024 * 1024);
-  return `${value >= 10 ? Math.round(value) : value.toFixed(1)} MB`;
+function size(bytes) {
+  const megabytes = bytes / (1024 * 1024);
+  if (megabytes >= 10) return `${Math.round(megabytes)} MB`;
+  if (megabytes >= 1) return `${megabytes.toFixed(1)} MB`;
+  return `${Math.max(1, Math.round(bytes / 1024))} KB`;
 }
 
 // A refusal names its limit in the text the user sees; its name tells the screen that the text
@@ -60,8 +62,8 @@ export function isModelRefusal(error) {
 export const refusals = {
   unzip: (budget, packageBytes) =>
     new ModelRefusal(
-      `The 3MF package unpacks to more than ${megabytes(budget)}, the most this viewer unpacks ` +
-        `from a file of ${megabytes(packageBytes)}, so it cannot be shown.`,
+      `The 3MF package unpacks to more than ${size(budget)}, the most this viewer unpacks ` +
+        `from a file of ${size(packageBytes)}, so it cannot be shown.`,
     ),
   documentType: () =>
     new ModelRefusal(

@@ -20,6 +20,7 @@ import {
   heavyMeshModel,
   inflatingPackage,
   manyItemsModel,
+  setDeclaredSize,
   singlePartPackage,
 } from "./fixtures/threemf-bombs.js";
 import {
@@ -97,6 +98,7 @@ describe("unzipWithinBudget", () => {
 
   it("stops an entry that declares less than it holds soon after it passes the budget", () => {
     const bytes = inflatingPackage(8 * MB, { declaredSize: 100 });
+    expect(fflate.unzipSync(bytes)["3D/3dmodel.model"]).toHaveLength(100);
     let inflated = 0;
     class CountingInflate extends fflate.Inflate {
       constructor(ondata) {
@@ -162,15 +164,17 @@ describe("3MF packages refused before parsing", () => {
   });
 
   it("an entry that inflates past the budget, whatever size it declares", async () => {
-    for (const declaredSize of [undefined, 100]) {
-      const bytes = inflatingPackage(20 * MB, { declaredSize });
-      expect(bytes.length).toBeLessThan(UNZIP_FLOOR_BYTES / 200);
+    const honest = inflatingPackage(20 * MB);
+    const lying = honest.slice();
+    setDeclaredSize(lying, "3D/3dmodel.model", 100);
+    expect(honest.length).toBeLessThan(UNZIP_FLOOR_BYTES / 200);
+    for (const bytes of [honest, lying]) {
       expect(await refusalOf(bytes)).toBe(
         "The 3MF package unpacks to more than 16 MB, the most this viewer unpacks from a file of " +
-          `${(bytes.length / MB).toFixed(1)} MB, so it cannot be shown.`,
+          `${Math.round(bytes.length / 1024)} KB, so it cannot be shown.`,
       );
     }
-  });
+  }, 30_000);
 
   it("objects that hold the next one twice over 40 levels", async () => {
     const message = await refusalOf(singlePartPackage(doublingModel(40)));

@@ -1,0 +1,7 @@
+// Why a model file that parsed cannot be shown, in the words the status line uses.
+
+export const NON_NUMERIC_COORDINATES_MESSAGE =
+  "The model holds coordinates that are not numbers, so it cannot be shown.";
+
+export const MISSING_VERTEX_MESSAGE =
+  "The model has a face that names a vertex the file does not hold, so it cannot be shown.";
