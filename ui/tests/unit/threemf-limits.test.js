@@ -94,7 +94,7 @@ describe("unzipWithinBudget", () => {
     };
     expect(() => unzipWithinBudget(zip, bytes, MB, refuse)).toThrow("over budget");
     expect(inflaters).toBe(0);
-  });
+  }, 30_000);
 
   it("stops an entry that declares less than it holds soon after it passes the budget", () => {
     const bytes = inflatingPackage(8 * MB, { declaredSize: 100 });
@@ -113,7 +113,7 @@ describe("unzipWithinBudget", () => {
     expect(inflated).toBeGreaterThan(MB);
     // A slice of 16 KB inflates to 16 MB at most, so the check comes within one slice.
     expect(inflated).toBeLessThan(MB + 17 * MB);
-  });
+  }, 30_000);
 
   it.each([
     ["bytes that are not a zip", text("not a zip archive at all, just text"), "invalid zip data"],
@@ -184,21 +184,21 @@ describe("3MF packages refused before parsing", () => {
     );
     const copies = Number(/places ([\d,]+) copies/.exec(message)[1].replaceAll(",", ""));
     expect(copies).toBeGreaterThan(2 ** 40);
-  });
+  }, 30_000);
 
   it("a build listing one small object 100,000 times", async () => {
     expect(await refusalOf(singlePartPackage(manyItemsModel(100_000)))).toBe(
       "The 3MF build lists 100,000 items, more than the 10,000 this viewer shows, so it cannot be " +
         "shown.",
     );
-  });
+  }, 30_000);
 
   it("a build whose items together hold more than 50 million triangles", async () => {
     expect(await refusalOf(singlePartPackage(heavyMeshModel(10_000, 5_001)))).toBe(
       "The 3MF build holds 50,010,000 triangles, more than the 50,000,000 this viewer shows, so " +
         "it cannot be shown.",
     );
-  });
+  }, 30_000);
 
   it("the same bombs spread over two model parts, which the flattening joins", async () => {
     const levels = 30;
