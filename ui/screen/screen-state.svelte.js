@@ -106,7 +106,9 @@ export class ScreenState {
 
   async listenForOpenFile() {
     try {
-      const unlisten = await this.#host.listen("open-file", (event) => this.openPath(event.payload));
+      const unlisten = await this.#host.listen("open-file", (event) =>
+        this.openPath(event.payload),
+      );
       if (this.#isStopped) Promise.resolve(unlisten()).catch(() => {});
       else this.#unlistenOpenFile = unlisten;
     } catch (failure) {

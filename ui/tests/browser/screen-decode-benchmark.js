@@ -4,6 +4,8 @@ import { readFile } from "node:fs/promises";
 import { join } from "node:path";
 import { launchChromium, repoRoot } from "./harness.js";
 
+/* global decodeBase64 -- the page gets it from the script tag below */
+
 const sizes = process.argv
   .slice(2)
   .map(Number)

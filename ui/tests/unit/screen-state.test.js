@@ -94,7 +94,10 @@ const droppedFile = (name, text = "solid") => ({
 describe("start-up", () => {
   it("asks for the launch model before it subscribes, and stays idle without one", async () => {
     const { screen, host } = startScreen();
-    expect(host.calls).toEqual([["get_launch_model", {}], ["listen", "open-file"]]);
+    expect(host.calls).toEqual([
+      ["get_launch_model", {}],
+      ["listen", "open-file"],
+    ]);
     await settle();
     expect(screen.isLoading).toBe(false);
     expect([screen.subtitle, screen.statusMessage, screen.showEmptyState]).toEqual([
