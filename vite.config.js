@@ -1,5 +1,6 @@
 import { defineConfig } from "vite";
 import { svelte } from "@sveltejs/vite-plugin-svelte";
+import { projectVersion } from "./scripts/project-version.mjs";
 
 // The host embeds every file of dist/ and serves it under its own origin, so the build must
 // write exactly the entry document, the page icon, the main module, the stylesheet, the three.js
@@ -9,6 +10,7 @@ export default defineConfig({
   base: "/",
   publicDir: "public",
   plugins: [svelte()],
+  define: { "import.meta.env.VORN_VERSION": JSON.stringify(projectVersion()) },
   server: { port: 1420, strictPort: true, host: "127.0.0.1" },
   build: {
     outDir: "../dist",

@@ -15,9 +15,11 @@ viewer=$build_dir/src/platform/gtk/vorn-3d-viewer
 
 model=${1:-samples/sample.3mf}
 if [ $# -eq 0 ] && [ ! -f "$model" ]; then
-  model=$(find samples -maxdepth 1 -type f \
-    \( -iname '*.stl' -o -iname '*.obj' -o -iname '*.3mf' -o -iname '*.ply' -o -iname '*.gltf' \
-       -o -iname '*.glb' \) | sort | head -n 1)
+  # The first sample of a format of the format table.
+  model=$(python3 -c 'import json, pathlib
+suffixes = {"." + f["extension"] for f in json.load(open("formats.json"))["formats"]}
+print(min((str(p) for p in pathlib.Path("samples").iterdir()
+           if p.is_file() and p.suffix.lower() in suffixes), default=""))')
 fi
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then

@@ -1,11 +1,15 @@
 // Every text the screen shows, in one place.
+import { extensionListText } from "./formats.js";
+import { VERSION } from "./version.js";
 
 export const PRODUCT_NAME = "VORN 3D Viewer";
-export const VERSION_LINE = "Version 0.1.0";
+export const VERSION_LINE = `Version ${VERSION}`;
 
 export const IDLE_STATUS = "Drop a model or open a file";
 export const LOADING_STATUS = "Loading model";
 export const READY_STATUS = "Ready";
+// Without the host's full stop ("Unsupported file type.") and without the import's extension: the
+// three refusals are worded apart on purpose.
 export const UNSUPPORTED_DROP_ERROR = "Unsupported file type";
 export const THREE_MF_ERROR =
   "This 3MF uses a multi-part/project structure that this lightweight viewer cannot fully read yet.";
@@ -18,7 +22,7 @@ export const OPEN_LABEL = "Open";
 export const LOADING_LABEL = "Loading";
 export const ABOUT_LABEL = "About";
 export const DROP_OVERLAY_TEXT = "Drop model to view";
-export const EMPTY_STATE_TEXT = "Open or drop STL, OBJ, 3MF, PLY, GLTF, or GLB";
+export const EMPTY_STATE_TEXT = `Open or drop ${extensionListText}`;
 
 export const STATS_PANEL_LABEL = "Model stats";
 export const MODEL_LIST_LABEL = "Models in file";

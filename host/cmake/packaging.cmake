@@ -15,11 +15,28 @@ if(TARGET vorn-3d-viewer)
           COMPONENT ${VORN_INSTALL_COMPONENT})
 endif()
 
-install(FILES "${packaging_dir}/${VORN_APP_ID}.desktop"
+# The desktop entry, the AppStream metadata and the MIME package name the formats of the format
+# table and the project's version; they are generated from those at configure time.
+set(generated_packaging_dir "${PROJECT_BINARY_DIR}/packaging")
+list(JOIN VORN_MODEL_MIME_TYPES ";" VORN_DESKTOP_MIME_TYPES)
+string(APPEND VORN_DESKTOP_MIME_TYPES ";")
+list(JOIN VORN_MODEL_FORMAT_NAMES ";" VORN_DESKTOP_FORMAT_NAMES)
+string(APPEND VORN_DESKTOP_FORMAT_NAMES ";")
+set(VORN_METAINFO_MEDIA_TYPES "")
+foreach(mime_type IN LISTS VORN_MODEL_MIME_TYPES)
+  string(APPEND VORN_METAINFO_MEDIA_TYPES "    <mediatype>${mime_type}</mediatype>\n")
+endforeach()
+configure_file("${packaging_dir}/${VORN_APP_ID}.desktop.in"
+               "${generated_packaging_dir}/${VORN_APP_ID}.desktop" @ONLY)
+configure_file("${packaging_dir}/${VORN_APP_ID}.metainfo.xml.in"
+               "${generated_packaging_dir}/${VORN_APP_ID}.metainfo.xml" @ONLY)
+vorn_write_mime_package("${generated_packaging_dir}/${VORN_APP_ID}.mime.xml")
+
+install(FILES "${generated_packaging_dir}/${VORN_APP_ID}.desktop"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/applications" COMPONENT ${VORN_INSTALL_COMPONENT})
-install(FILES "${packaging_dir}/${VORN_APP_ID}.metainfo.xml"
+install(FILES "${generated_packaging_dir}/${VORN_APP_ID}.metainfo.xml"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo" COMPONENT ${VORN_INSTALL_COMPONENT})
-install(FILES "${packaging_dir}/${VORN_APP_ID}.mime.xml"
+install(FILES "${generated_packaging_dir}/${VORN_APP_ID}.mime.xml"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/mime/packages" RENAME "${VORN_APP_ID}.xml"
         COMPONENT ${VORN_INSTALL_COMPONENT})
 
@@ -39,9 +56,13 @@ set(CPACK_PACKAGE_NAME "vorn-3d-viewer")
 set(CPACK_PACKAGE_VENDOR "vorn")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+# "STL, OBJ, ... and GLB", from the format table.
+set(format_names ${VORN_MODEL_FORMAT_NAMES})
+list(POP_BACK format_names last_format_name)
+list(JOIN format_names ", " format_names)
 set(CPACK_PACKAGE_DESCRIPTION
-    "VORN 3D Viewer shows local STL, OBJ, PLY, glTF, GLB and 3MF model files in an interactive\n\
-view with their vertex count, face count and bounding-box size.")
+    "VORN 3D Viewer shows local ${format_names} and ${last_format_name} model files in an\n\
+interactive view with their vertex count, face count and bounding-box size.")
 set(CPACK_PACKAGE_CONTACT "${VORN_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES ON)

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "assets.h"
+#include "product_version.h"
 #include "run_with_stack.h"
 
 namespace vorn {
@@ -24,7 +25,7 @@ struct ProductIdentity {
 
 inline constexpr ProductIdentity PRODUCT{
     .name = "VORN 3D Viewer",
-    .version = "0.1.0",
+    .version = PRODUCT_VERSION,
     .identifier = "com.vorn.3dviewer",
     .package_name = "vorn-3d-viewer",
     .description = "A lightweight desktop 3D file viewer.",

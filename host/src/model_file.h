@@ -2,17 +2,15 @@
 // routine that reads a file into the record the UI receives.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <expected>
 #include <span>
 #include <string>
 #include <string_view>
 
-namespace vorn {
+#include "model_formats.h"  // MODEL_EXTENSIONS, generated from the format table
 
-inline constexpr std::array<std::string_view, 6> MODEL_EXTENSIONS{"stl", "obj",  "3mf",
-                                                                  "ply", "gltf", "glb"};
+namespace vorn {
 
 // The record sent to the UI for a loaded file; on the wire a JSON object with exactly
 // fileName, filePath and data, in that order.

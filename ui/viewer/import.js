@@ -5,13 +5,16 @@ import { MISSING_VERTEX_MESSAGE, NON_NUMERIC_COORDINATES_MESSAGE } from "./messa
 import { holdsMissingVertex } from "./obj-check.js";
 import { checkPly } from "./ply-check.js";
 import { parseThreeMf } from "./threemf.js";
+import { supportedExtensions } from "../formats.js";
 
 export { NON_NUMERIC_COORDINATES_MESSAGE };
 
-export const supportedExtensions = Object.freeze(["stl", "obj", "3mf", "ply", "gltf", "glb"]);
+export { supportedExtensions };
 
 const DEFAULT_COLOR = 0xb7c7d8;
 
+// The text after the last dot, so a name without a dot ("stl") counts as its own extension. The
+// host's test differs on purpose: it wants "." + extension at the end of the whole path.
 export function fileExtension(fileName) {
   return fileName.split(".").pop().toLowerCase();
 }
@@ -56,6 +59,8 @@ const PARSERS = {
 
 export async function parseByExtension(extension, bytes) {
   const parse = Object.hasOwn(PARSERS, extension) ? PARSERS[extension] : null;
+  // Names the extension, unlike the host's "Unsupported file type." and the screen's refusal of a
+  // dropped file; the three texts differ on purpose.
   if (!parse) throw new Error(`Unsupported file type: .${extension || "unknown"}`);
   return parse(exactArrayBuffer(bytes));
 }

@@ -37,24 +37,29 @@ BUS_APP_ID = "com.vorn._3dviewer"
 DESKTOP_FILE = f"{APP_ID}.desktop"
 PRODUCT_NAME = "VORN 3D Viewer"
 DESCRIPTION = "A lightweight desktop 3D file viewer."
-VERSION = "0.1.0"
 EXECUTABLE = "vorn-3d-viewer"
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256, 512)
-
-# Extension → MIME type the installed system must give it; the first five come from the
-# freedesktop.org database, PLY from our own package.
-MODEL_TYPES = {
-    "stl": "model/stl",
-    "obj": "model/obj",
-    "3mf": "model/3mf",
-    "gltf": "model/gltf+json",
-    "glb": "model/gltf-binary",
-    "ply": "model/x-ply",
-}
 
 # Set from the command line before the tests run.
 BUILD_DIR = Path()
 SOURCE_DIR = Path()
+# The CMake project's version, and extension → MIME type from the format table: what the installed
+# system must give each extension (from the freedesktop.org database or from our own package).
+VERSION = ""
+MODEL_TYPES: dict[str, str] = {}
+
+
+def project_version(build_dir: Path) -> str:
+    cache = (build_dir / "CMakeCache.txt").read_text()
+    match = re.search(r"^CMAKE_PROJECT_VERSION:STATIC=(\S+)$", cache, re.MULTILINE)
+    if not match:
+        raise SystemExit(f"{build_dir}: the CMake cache names no project version")
+    return match.group(1)
+
+
+def format_table(source_dir: Path) -> dict[str, str]:
+    table = json.loads((source_dir / "formats.json").read_text())
+    return {format["extension"]: format["mimeType"] for format in table["formats"]}
 
 
 def run(args: list[str], **kwargs) -> subprocess.CompletedProcess:
@@ -132,7 +137,8 @@ def sample_models(folder: Path) -> dict[str, Path]:
     with zipfile.ZipFile(package, "w") as archive:
         archive.writestr("[Content_Types].xml", "<Types/>")
         archive.writestr("3D/3dmodel.model", "<model/>")
-    contents = {
+    # One sample for every format of the table: a format added there without one here is a KeyError.
+    samples = {
         "stl": bytes(stl),
         "obj": obj,
         "3mf": package.getvalue(),
@@ -141,7 +147,8 @@ def sample_models(folder: Path) -> dict[str, Path]:
         "ply": ply,
     }
     files = {}
-    for extension, data in contents.items():
+    for extension in MODEL_TYPES:
+        data = samples[extension]
         for name in (f"part.{extension}", f"PART.{extension.upper()}"):
             path = folder / name
             path.write_bytes(data)
@@ -506,12 +513,13 @@ class InstalledProgram(unittest.TestCase):
 
 
 def main() -> int:
-    global BUILD_DIR, SOURCE_DIR
+    global BUILD_DIR, SOURCE_DIR, VERSION, MODEL_TYPES
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build-dir", type=Path, required=True)
     parser.add_argument("--source-dir", type=Path, required=True)
     args, rest = parser.parse_known_args()
     BUILD_DIR, SOURCE_DIR = args.build_dir.resolve(), args.source_dir.resolve()
+    VERSION, MODEL_TYPES = project_version(BUILD_DIR), format_table(SOURCE_DIR)
     program = unittest.main(argv=[sys.argv[0], "-v", *rest], exit=False)
     return 0 if program.result.wasSuccessful() else 1
 

@@ -154,8 +154,7 @@ TEST_F(Commands, OpenModelFileShowsTheFilterAndReadsTheChoice) {
         const auto outcome = call(ctx, "open_model_file");
         EXPECT_EQ(dialog_shell.dialogs_shown, 1);
         EXPECT_EQ(dialog_shell.dialog_filter_name, "3D Models");
-        EXPECT_EQ(dialog_shell.dialog_extensions,
-                  (std::vector<std::string>{"stl", "obj", "3mf", "ply", "gltf", "glb"}));
+        EXPECT_EQ(dialog_shell.dialog_extensions, test::table_extensions());
         if (!c.error.empty()) {
             expect_error(*outcome, c.error, c.what);
         } else if (c.file_name.empty()) {

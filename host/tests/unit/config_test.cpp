@@ -11,7 +11,7 @@ namespace {
 
 TEST(Config, ProductIdentity) {
     EXPECT_EQ(PRODUCT.name, "VORN 3D Viewer");
-    EXPECT_EQ(PRODUCT.version, "0.1.0");
+    EXPECT_EQ(PRODUCT.version, VORN_TEST_PROJECT_VERSION);  // the CMake project's
     EXPECT_EQ(PRODUCT.identifier, "com.vorn.3dviewer");
     EXPECT_EQ(PRODUCT.package_name, "vorn-3d-viewer");
     EXPECT_EQ(PRODUCT.description, "A lightweight desktop 3D file viewer.");

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "test_support.h"
 
@@ -13,6 +16,19 @@ using test::ScratchDir;
 
 std::string b64(std::string_view bytes) {
     return base64_encode(std::as_bytes(std::span(bytes.data(), bytes.size())));
+}
+
+TEST(SupportedModelPath, ExtensionsAreTheFormatTablesInItsOrder) {
+    const std::vector<std::string> table = test::table_extensions();
+    ASSERT_FALSE(table.empty());
+    EXPECT_EQ(std::vector<std::string>(MODEL_EXTENSIONS.begin(), MODEL_EXTENSIONS.end()), table);
+    for (const std::string& extension : table) {
+        std::string upper = extension;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_TRUE(is_supported_model_path("part." + extension)) << extension;
+        EXPECT_TRUE(is_supported_model_path("PART." + upper)) << upper;
+        EXPECT_FALSE(is_supported_model_path(extension)) << extension << " without a dot";
+    }
 }
 
 TEST(SupportedModelPath, FollowsTheExtensionTable) {

@@ -17,9 +17,21 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "shell.h"
 
 namespace vorn::test {
+
+// The extensions of the format table, read from the table itself, in its order.
+inline std::vector<std::string> table_extensions() {
+    std::ifstream file(VORN_TEST_FORMATS_FILE);
+    const nlohmann::json table = nlohmann::json::parse(file);
+    std::vector<std::string> extensions;
+    for (const auto& format : table.at("formats"))
+        extensions.push_back(format.at("extension").get<std::string>());
+    return extensions;
+}
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class ScratchDir {

@@ -4,6 +4,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { fail, ok } from "./fake-host.js";
 import { openScreen, readScreen, startScreenSuite, waitForStatus } from "./screen-page.js";
 import { BRIGHTFOLD_URL, KELVANE_LIBRARY_URL, VORN_SOLUTIONS_URL } from "../../links.js";
+import { projectVersion } from "../../../scripts/project-version.mjs";
 
 let suite;
 let page;
@@ -85,7 +86,7 @@ describe("contents", () => {
       modal: { role: "dialog", "aria-modal": "true", "aria-labelledby": "about-title" },
       title: "VORN 3D Viewer",
       titleTag: "H2",
-      version: "Version 0.1.0",
+      version: `Version ${projectVersion()}`,
       logo: { alt: "" },
       close: { type: "button", "aria-label": "Close" },
       text: "A lightweight desktop viewer for local 3D files, part of the Kelvane Library.",

@@ -32,6 +32,7 @@ import {
   text,
   viewInLargerBuffer,
 } from "./fixtures/models.js";
+import formatTableText from "../../../formats.json?raw";
 
 const meshesOf = (root) => {
   const meshes = [];
@@ -66,8 +67,11 @@ describe("fileExtension and isSupportedFile", () => {
     expect(isSupportedFile(name)).toBe(supported);
   });
 
-  it("lists the six formats in lower case", () => {
-    expect([...supportedExtensions].sort()).toEqual(["3mf", "glb", "gltf", "obj", "ply", "stl"]);
+  it("accepts the extensions of the format table, in its order", () => {
+    const table = JSON.parse(formatTableText);
+    expect(supportedExtensions).toEqual(table.formats.map((format) => format.extension));
+    expect(supportedExtensions.length).toBeGreaterThan(0);
+    expect(Object.isFrozen(supportedExtensions)).toBe(true);
   });
 });
 
