@@ -21,6 +21,9 @@ struct ModelFile {
 };
 
 // Paths are the bytes the process received (UTF-8 on the desktops we run on).
+// Whether the lower-cased path ends in "." + one of MODEL_EXTENSIONS. The UI takes the text after
+// the last dot of the file name instead, so a name without a dot ("stl") passes there and fails
+// here; the two rules differ on purpose.
 bool is_supported_model_path(std::string_view path);
 bool is_existing_file(std::string_view path);
 std::expected<ModelFile, std::string> build_model_file(std::string_view path);
