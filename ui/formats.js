@@ -4,7 +4,7 @@ import table from "../formats.json";
 
 export const supportedExtensions = Object.freeze(table.formats.map((format) => format.extension));
 
-// "STL, OBJ, 3MF, PLY, GLTF, or GLB": the extensions in table order, as the empty screen names them.
+// The extensions in table order, upper case, as the empty screen names them: "A, B, or C".
 export const extensionListText = (() => {
   const names = supportedExtensions.map((extension) => extension.toUpperCase());
   return `${names.slice(0, -1).join(", ")}, or ${names.at(-1)}`;
