@@ -1,0 +1,52 @@
+// vorn-3d-thumbnailer INPUT OUTPUT.png SIZE: the file manager's thumbnailer for every format
+// the viewer opens. It needs no display and reads nothing but INPUT.
+#include <charconv>
+#include <cstdio>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "thumbnailer.h"
+
+namespace {
+
+using namespace vorn::thumb;
+
+// The budgets are also enforced from outside the code: an address-space ceiling turns any
+// runaway allocation into a clean failure, and an alarm ends a library that never returns.
+void set_hard_limits(const Limits& limits) {
+    constexpr rlim_t ADDRESS_SPACE = rlim_t(3) << 30;
+    rlimit current{};
+    if (getrlimit(RLIMIT_AS, &current) == 0 && (current.rlim_max == RLIM_INFINITY ||
+                                                current.rlim_max > ADDRESS_SPACE)) {
+        rlimit lowered{ADDRESS_SPACE, current.rlim_max};
+        setrlimit(RLIMIT_AS, &lowered);
+    }
+    alarm(unsigned(limits.time.count() / 1000) * 2 + 5);
+}
+
+int fail(const std::string& input, const ReadError& error) {
+    std::fprintf(stderr, "vorn-3d-thumbnailer: %s%s%s\n", input.c_str(), input.empty() ? "" : ": ",
+                 describe(error).c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) return fail("", {ErrorKind::usage, {}});
+    std::string input = argv[1], output = argv[2], size_text = argv[3];
+    int size = 0;
+    auto parsed = std::from_chars(size_text.data(), size_text.data() + size_text.size(), size);
+    if (parsed.ec != std::errc() || parsed.ptr != size_text.data() + size_text.size()) {
+        return fail("", {ErrorKind::usage, "SIZE \"" + size_text + "\" is not a number"});
+    }
+    Limits limits;
+    set_hard_limits(limits);
+    auto image = make_thumbnail(input, size, limits);
+    if (!image) return fail(input, image.error());
+    if (auto written = write_thumbnail(*image, output); !written) {
+        return fail(input, written.error());
+    }
+    return 0;
+}

@@ -1,0 +1,119 @@
+// Picks the reader by the file's extension and turns every failure into a value.
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <sys/stat.h>
+
+#include "readers.h"
+
+namespace vorn::thumb {
+namespace {
+
+using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+void dispatch(const std::string& extension, Bytes bytes, const Limits& limits, TriangleSink& sink,
+              Model& model) {
+    if (extension == "stl") read_stl(bytes, sink, model);
+    else if (extension == "ply") read_ply(bytes, sink, model);
+    else if (extension == "obj") read_obj(bytes, sink, model);
+    else if (extension == "gltf" || extension == "glb") read_gltf(bytes, sink, model);
+    else if (extension == "3mf") read_threemf(bytes, limits, sink, model);
+    else throw ReadFailure(ErrorKind::unsupported, extension);
+}
+
+bool is_supported(const std::string& extension) {
+    for (std::string_view known : {"stl", "obj", "3mf", "ply", "gltf", "glb"}) {
+        if (extension == known) return true;
+    }
+    return false;
+}
+
+std::string base_name(std::string_view path) {
+    auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// What the sink collected, checked as the viewer checks a model before showing it.
+std::expected<Model, ReadError> finish(TriangleSink& sink, Model& model) {
+    bool not_numbers = sink.non_finite();
+    for (const PartStats& part : model.parts) not_numbers = not_numbers || part.box.not_numbers;
+    if (not_numbers) return std::unexpected(ReadError{ErrorKind::not_numbers, {}});
+    model.triangles = sink.take();
+    model.decimated = model.decimated || sink.decimated();
+    model.partial = model.partial || sink.out_of_time();
+    if (model.triangles.empty()) {
+        return std::unexpected(
+            ReadError{model.partial ? ErrorKind::out_of_time : ErrorKind::nothing_to_draw, {}});
+    }
+    return std::move(model);
+}
+
+template <class Read>
+std::expected<Model, ReadError> guarded(Read&& read) {
+    try {
+        return read();
+    } catch (const ReadFailure& failure) {
+        return std::unexpected(failure.error);
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(ReadError{ErrorKind::too_large, "out of memory"});
+    } catch (const std::length_error&) {
+        return std::unexpected(ReadError{ErrorKind::too_large, "out of memory"});
+    }
+}
+
+}  // namespace
+
+std::string file_extension(std::string_view file_name) {
+    auto dot = file_name.rfind('.');
+    std::string extension(dot == std::string_view::npos ? file_name : file_name.substr(dot + 1));
+    for (char& c : extension) {
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    }
+    return extension;
+}
+
+std::expected<Model, ReadError> read_model_bytes(std::string_view file_name, Bytes bytes,
+                                                 const Limits& limits) {
+    return guarded([&]() -> std::expected<Model, ReadError> {
+        Deadline deadline(limits.time);
+        TriangleSink sink(limits.max_triangles, deadline);
+        Model model;
+        dispatch(file_extension(file_name), bytes, limits, sink, model);
+        return finish(sink, model);
+    });
+}
+
+std::expected<Model, ReadError> read_model_file(const std::string& path, const Limits& limits) {
+    std::string extension = file_extension(base_name(path));
+    if (!is_supported(extension)) return std::unexpected(ReadError{ErrorKind::unsupported, extension});
+    FilePtr file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    struct stat info {};
+    if (!file || fstat(fileno(file.get()), &info) != 0) {
+        return std::unexpected(ReadError{ErrorKind::unreadable, std::strerror(errno)});
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return std::unexpected(ReadError{ErrorKind::unreadable, "not a regular file"});
+    }
+    auto size = std::uint64_t(info.st_size);
+    return guarded([&]() -> std::expected<Model, ReadError> {
+        Deadline deadline(limits.time);
+        TriangleSink sink(limits.max_triangles, deadline);
+        Model model;
+        if (extension == "stl" && read_binary_stl_stream(file.get(), size, sink, model)) {
+            return finish(sink, model);
+        }
+        if (size > limits.max_whole_file) {
+            throw ReadFailure(ErrorKind::too_large, std::to_string(size) + " bytes");
+        }
+        std::vector<unsigned char> bytes(size);
+        std::rewind(file.get());
+        if (std::fread(bytes.data(), 1, size, file.get()) != size) {
+            return std::unexpected(ReadError{ErrorKind::unreadable, std::strerror(errno)});
+        }
+        dispatch(extension, bytes, limits, sink, model);
+        return finish(sink, model);
+    });
+}
+
+}  // namespace vorn::thumb

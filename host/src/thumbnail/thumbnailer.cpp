@@ -1,0 +1,107 @@
+#include "thumbnailer.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "png_codec.h"
+#include "rasterizer.h"
+#include "readers.h"
+#include "threemf_package.h"
+
+namespace vorn::thumb {
+namespace {
+
+std::expected<std::vector<unsigned char>, ReadError> read_small_file(const std::string& path,
+                                                                     std::uint64_t max) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                         &std::fclose);
+    if (!file) return std::unexpected(ReadError{ErrorKind::unreadable, std::strerror(errno)});
+    std::vector<unsigned char> bytes;
+    unsigned char chunk[1 << 16];
+    for (;;) {
+        std::size_t n = std::fread(chunk, 1, sizeof chunk, file.get());
+        if (n == 0) break;
+        if (bytes.size() + n > max) {
+            return std::unexpected(ReadError{ErrorKind::too_large, "over " + std::to_string(max) +
+                                                                       " bytes"});
+        }
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    }
+    if (std::ferror(file.get())) {
+        return std::unexpected(ReadError{ErrorKind::unreadable, std::strerror(errno)});
+    }
+    return bytes;
+}
+
+std::expected<Image, ReadError> package_thumbnail(const std::string& input, int size,
+                                                  const Limits& limits) {
+    auto bytes = read_small_file(input, limits.max_whole_file);
+    if (!bytes) return std::unexpected(bytes.error());
+    try {
+        for (const std::string& picture : package_pictures(*bytes, limits)) {
+            if (auto image = decode_png(picture, limits.max_picture_side)) {
+                return fit_into_square(*image, size);
+            }
+        }
+    } catch (const ReadFailure&) {
+        // The package's own reading below says what is wrong with it.
+    }
+    auto slash = input.rfind('/');
+    auto model = read_model_bytes(slash == std::string::npos ? input : input.substr(slash + 1),
+                                  *bytes, limits);
+    if (!model) return std::unexpected(model.error());
+    return render(*model, size);
+}
+
+}  // namespace
+
+std::expected<Image, ReadError> make_thumbnail(const std::string& input, int size,
+                                               const Limits& limits) {
+    if (size < 1 || size > MAX_SIZE) {
+        return std::unexpected(ReadError{ErrorKind::usage, "SIZE must be 1 to " +
+                                                               std::to_string(MAX_SIZE)});
+    }
+    auto slash = input.rfind('/');
+    if (file_extension(slash == std::string::npos ? input : input.substr(slash + 1)) == "3mf") {
+        return package_thumbnail(input, size, limits);
+    }
+    auto model = read_model_file(input, limits);
+    if (!model) return std::unexpected(model.error());
+    return render(*model, size);
+}
+
+std::expected<void, ReadError> write_thumbnail(const Image& image, const std::string& output) {
+    auto png = encode_png(image);
+    if (!png) return std::unexpected(ReadError{ErrorKind::write_failed, "PNG encoding failed"});
+    std::string temporary = output + ".XXXXXX";
+    int fd = mkstemp(temporary.data());
+    if (fd < 0) return std::unexpected(ReadError{ErrorKind::write_failed, std::strerror(errno)});
+    const char* p = png->data();
+    std::size_t left = png->size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            int error = errno;
+            ::close(fd);
+            ::unlink(temporary.c_str());
+            return std::unexpected(ReadError{ErrorKind::write_failed, std::strerror(error)});
+        }
+        p += n;
+        left -= std::size_t(n);
+    }
+    // mkstemp makes the file readable by its owner alone; a thumbnail is an ordinary file.
+    ::fchmod(fd, 0644);
+    if (::close(fd) != 0 || std::rename(temporary.c_str(), output.c_str()) != 0) {
+        int error = errno;
+        ::unlink(temporary.c_str());
+        return std::unexpected(ReadError{ErrorKind::write_failed, std::strerror(error)});
+    }
+    return {};
+}
+
+}  // namespace vorn::thumb
