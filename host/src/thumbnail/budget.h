@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 
 namespace vorn::thumb {
 
@@ -21,14 +22,22 @@ struct Limits {
     std::uint32_t max_picture_side = 4096;
 };
 
+// Counts the processor time this process spends, not the wall clock: the budget is there so a
+// big file cannot hog the processor, and on a busy machine the wall clock would cut a picture
+// short that costs little.
 class Deadline {
 public:
-    explicit Deadline(std::chrono::milliseconds budget)
-        : end_(std::chrono::steady_clock::now() + budget) {}
-    bool passed() const { return std::chrono::steady_clock::now() >= end_; }
+    explicit Deadline(std::chrono::milliseconds budget) : end_(cpu_now() + budget) {}
+    bool passed() const { return cpu_now() >= end_; }
 
 private:
-    std::chrono::steady_clock::time_point end_;
+    static std::chrono::nanoseconds cpu_now() {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    }
+
+    std::chrono::nanoseconds end_;
 };
 
 }  // namespace vorn::thumb

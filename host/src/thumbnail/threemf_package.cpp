@@ -34,7 +34,8 @@ PackageLayout package_layout(ZipArchive& archive) {
     for (std::size_t i = 0; i < archive.names().size(); ++i) {
         if (is_model_part(archive.names()[i])) layout.model_parts.push_back(i);
     }
-    std::string root_target, thumbnail_target;
+    std::optional<std::string> root_target;  // the first model relationship counts, even empty
+    std::string thumbnail_target;
     if (auto rels = archive.find("_rels/.rels")) {
         std::string text = archive.read(*rels, MAX_RELATIONSHIPS_BYTES);
         XmlStream xml(
@@ -43,9 +44,8 @@ PackageLayout package_layout(ZipArchive& archive) {
                 const char* type = attribute(attributes, "Type");
                 const char* target = attribute(attributes, "Target");
                 std::string_view t = type ? type : "";
-                if (root_target.empty() && t.find("3dmodel") != std::string_view::npos) {
-                    root_target = target ? target : "";
-                    if (root_target.empty()) root_target = "\n";  // the first one counts, even empty
+                if (!root_target && t.find("3dmodel") != std::string_view::npos) {
+                    root_target.emplace(std::string_view(target ? target : ""));
                 }
                 if (thumbnail_target.empty() && t.ends_with("/metadata/thumbnail") && target) {
                     thumbnail_target = target;
@@ -55,8 +55,8 @@ PackageLayout package_layout(ZipArchive& archive) {
         xml.part_name = "_rels/.rels";
         xml.feed(text.data(), text.size(), true);
     }
-    if (!root_target.empty() && root_target != "\n") {
-        layout.root = lookup_part(archive, layout.model_parts, root_target);
+    if (root_target && !root_target->empty()) {
+        layout.root = lookup_part(archive, layout.model_parts, *root_target);
     }
     // Without a usable relationship the usual root part is taken, if the package has it.
     if (!layout.root) layout.root = lookup_part(archive, layout.model_parts, "3D/3dmodel.model");
