@@ -1,0 +1,337 @@
+// The readers against the files the UI's import is tested with, and against bad input.
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "readers.h"
+#include "thumbnail_support.h"
+
+namespace vorn::thumb {
+namespace {
+
+using test::Scratch;
+
+std::string fixture(const std::string& name) { return std::string(VORN_THUMB_FIXTURES) + "/" + name; }
+
+// The stats the viewer reports for each shared fixture, by file, one line per part.
+std::map<std::string, std::vector<PartStats>> viewer_stats() {
+    std::map<std::string, std::vector<PartStats>> out;
+    std::istringstream lines(test::read_file(fixture("stats.txt")));
+    std::string file;
+    PartStats stats;
+    float x, y, z;
+    while (lines >> file >> stats.vertices >> stats.faces >> x >> y >> z) {
+        stats.box = {};
+        stats.box.add(Vec3{0, 0, 0});
+        stats.box.add(Vec3{x, y, z});
+        out[file].push_back(stats);
+    }
+    return out;
+}
+
+TEST(SharedFixtures, EachReaderReportsWhatTheViewerReports) {
+    auto expected = viewer_stats();
+    ASSERT_GE(expected.size(), 8u) << "the exported fixtures are missing";
+    for (const auto& [file, parts] : expected) {
+        SCOPED_TRACE(file);
+        auto model = read_model_file(fixture(file), Limits{});
+        ASSERT_TRUE(model) << describe(model.error());
+        ASSERT_EQ(model->parts.size(), parts.size());
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            EXPECT_EQ(model->parts[i].vertices, parts[i].vertices);
+            EXPECT_EQ(model->parts[i].faces, parts[i].faces);
+            Vec3 got = model->parts[i].box.size(), want = parts[i].box.size();
+            EXPECT_NEAR(got.x, want.x, 1e-5);
+            EXPECT_NEAR(got.y, want.y, 1e-5);
+            EXPECT_NEAR(got.z, want.z, 1e-5);
+        }
+        EXPECT_FALSE(model->triangles.empty());
+        EXPECT_FALSE(model->decimated);
+        EXPECT_FALSE(model->partial);
+    }
+}
+
+TEST(SharedFixtures, UpAxisFollowsTheFormat) {
+    const std::pair<const char*, UpAxis> cases[] = {
+        {"box-binary.stl", UpAxis::z}, {"two-objects.3mf", UpAxis::z}, {"box.obj", UpAxis::y},
+        {"box.ply", UpAxis::y},        {"triangle.glb", UpAxis::y},
+    };
+    for (const auto& [file, up] : cases) {
+        auto model = read_model_file(fixture(file), Limits{});
+        ASSERT_TRUE(model) << file;
+        EXPECT_EQ(model->up, up) << file;
+    }
+}
+
+TEST(SharedFixtures, BuildItemsArePlacedAndComponentsFollowed) {
+    // The second item of two-objects.3mf is moved 10 along X; the assembly's parts sit at the
+    // origin in parts.model, reached through "p:path".
+    auto model = read_model_file(fixture("two-objects.3mf"), Limits{});
+    ASSERT_TRUE(model);
+    Box all;
+    for (const Triangle& t : model->triangles) {
+        for (const Vec3& p : t.p) all.add(p);
+    }
+    EXPECT_FLOAT_EQ(all.min.x, 0);
+    EXPECT_FLOAT_EQ(all.max.x, 11);
+    EXPECT_EQ(model->triangles.size(), 24u);
+
+    auto assembly = read_model_file(fixture("assembly.3mf"), Limits{});
+    ASSERT_TRUE(assembly) << describe(assembly.error());
+    EXPECT_EQ(assembly->triangles.size(), 24u);
+}
+
+struct BadInput {
+    const char* name;
+    std::function<std::string(const Scratch&)> bytes;
+    ErrorKind kind;
+};
+
+std::string ply_header(const std::string& format, int vertices, int faces) {
+    return "ply\nformat " + format + " 1.0\nelement vertex " + std::to_string(vertices) +
+           "\nproperty float x\nproperty float y\nproperty float z\nelement face " +
+           std::to_string(faces) + "\nproperty list uchar int vertex_indices\nend_header\n";
+}
+
+std::string gltf_with_buffer(const std::string& buffer_fields, const std::string& more = "") {
+    return R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],)"
+           R"("meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],)"
+           R"("accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"}],)"
+           R"("bufferViews":[{"buffer":0,"byteLength":36}],"buffers":[{"byteLength":36)" +
+           buffer_fields + "}]" + more + "}";
+}
+
+const std::string TRIANGLE_BASE64 = "AAAAAAAAAAAAAAAAAAAAQAAAAAAAAAAAAAAAAAAAQEAAAAAA";
+
+TEST(BadInput, EachGivesItsErrorAndNoModel) {
+    const BadInput cases[] = {
+        {"short.stl", [](const Scratch&) { return std::string("\x01\x02\x03garbage", 10); },
+         ErrorKind::truncated},
+        {"truncated.stl", [](const Scratch&) { return test::box_stl(1, 1, 1).substr(0, 84 + 50 * 5); },
+         ErrorKind::truncated},
+        {"nan.stl",
+         [](const Scratch&) {
+             std::string stl = test::box_stl(1, 1, 1);
+             float nan = std::nanf("");
+             std::memcpy(stl.data() + 84 + 12, &nan, 4);
+             return stl;
+         },
+         ErrorKind::not_numbers},
+        {"empty.obj", [](const Scratch&) { return std::string(); }, ErrorKind::nothing_to_draw},
+        {"letters.stl", [](const Scratch&) { return std::string("solid x\nfacet normal 0 0 0\nouter loop\nvertex a b c\n"); },
+         ErrorKind::malformed},
+        {"bad-index.ply",
+         [](const Scratch&) { return ply_header("ascii", 3, 1) + "0 0 0\n1 0 0\n0 1 0\n3 0 1 9\n"; },
+         ErrorKind::malformed},
+        {"short-body.ply",
+         [](const Scratch&) { return ply_header("binary_little_endian", 3, 1) + std::string(20, '\0'); },
+         ErrorKind::truncated},
+        {"no-header-end.ply", [](const Scratch&) { return std::string("ply\nformat ascii 1.0\n"); },
+         ErrorKind::truncated},
+        {"garbage.3mf", [](const Scratch&) { return std::string(300, 'x'); }, ErrorKind::malformed},
+        {"doctype.3mf",
+         [](const Scratch& s) {
+             return test::package(
+                 s, test::model_xml("<object id=\"1\" type=\"model\">" + test::box_mesh(1, 1, 1) + "</object>",
+                                    "<item objectid=\"1\"/>",
+                                    "<!DOCTYPE model [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;\">]>"));
+         },
+         ErrorKind::document_type},
+        {"bomb.3mf",
+         [](const Scratch& s) {
+             // 8 MB of white space inflate from about 8 KB: a thousand times the package.
+             return test::package(s, test::model_xml("", "") + std::string(8 << 20, ' '));
+         },
+         ErrorKind::zip_bomb},
+        {"cycle.3mf",
+         [](const Scratch& s) {
+             return test::package(
+                 s, test::model_xml("<object id=\"1\" type=\"model\"><components><component objectid=\"2\"/></components></object>"
+                                    "<object id=\"2\" type=\"model\"><components><component objectid=\"1\"/></components></object>",
+                                    "<item objectid=\"1\"/>"));
+         },
+         ErrorKind::cyclic},
+        {"missing.3mf",
+         [](const Scratch& s) {
+             return test::package(s, test::model_xml("<object id=\"1\" type=\"model\">" + test::box_mesh(1, 1, 1) + "</object>",
+                                                     "<item objectid=\"7\"/>"));
+         },
+         ErrorKind::missing_object},
+        {"bad-xml.3mf",
+         [](const Scratch& s) { return test::package(s, "<model><resources><object id=\"1\"></resources>"); },
+         ErrorKind::malformed},
+        {"outside.gltf",
+         [](const Scratch& s) {
+             // The buffer exists next to the file, and must still not be read.
+             s.file("triangle.bin", std::string(36, '\0'));
+             return gltf_with_buffer(R"(,"uri":"triangle.bin")");
+         },
+         ErrorKind::external},
+        {"absolute.gltf", [](const Scratch&) { return gltf_with_buffer(R"(,"uri":"/etc/passwd")"); },
+         ErrorKind::external},
+        {"draco.gltf",
+         [](const Scratch&) {
+             return gltf_with_buffer(R"(,"uri":"data:application/octet-stream;base64,)" + TRIANGLE_BASE64 + "\"",
+                                     R"(,"extensionsUsed":["KHR_draco_mesh_compression"])");
+         },
+         ErrorKind::compressed_mesh},
+        {"overrun.gltf",
+         [](const Scratch&) {
+             std::string json = gltf_with_buffer(R"(,"uri":"data:application/octet-stream;base64,)" + TRIANGLE_BASE64 + "\"");
+             json.replace(json.find("\"count\":3"), 9, "\"count\":300");
+             return json;
+         },
+         ErrorKind::malformed},
+        {"not-json.gltf", [](const Scratch&) { return std::string("{\"asset\":"); }, ErrorKind::malformed},
+        {"model.txt", [](const Scratch&) { return std::string("solid"); }, ErrorKind::unsupported},
+    };
+    for (const BadInput& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch scratch;
+        std::string path = scratch.file(c.name, c.bytes(scratch));
+        auto model = read_model_file(path, Limits{});
+        ASSERT_FALSE(model) << "read " << model->triangles.size() << " triangles";
+        EXPECT_EQ(model.error().kind, c.kind) << describe(model.error());
+        std::string text = describe(model.error());
+        EXPECT_EQ(text.find('\n'), std::string::npos);
+        EXPECT_FALSE(text.empty());
+    }
+}
+
+TEST(BadInput, AMissingFileIsReportedWithTheSystemsReason) {
+    auto model = read_model_file("/nonexistent/part.stl", Limits{});
+    ASSERT_FALSE(model);
+    EXPECT_EQ(model.error().kind, ErrorKind::unreadable);
+    EXPECT_NE(describe(model.error()).find("No such file"), std::string::npos);
+}
+
+TEST(Ply, BinaryOfEitherByteOrderReadsLikeText) {
+    const float v[4][3] = {{0, 0, 0}, {2, 0, 0}, {2, 3, 0}, {0, 3, 4}};
+    std::string text = ply_header("ascii", 4, 1) + "0 0 0\n2 0 0\n2 3 0\n0 3 4\n4 0 1 2 3\n";
+    auto binary = [&](bool big) {
+        std::string out = ply_header(big ? "binary_big_endian" : "binary_little_endian", 4, 1);
+        auto put = [&](const void* p, std::size_t n) {
+            std::string bytes(static_cast<const char*>(p), n);
+            if (big) std::reverse(bytes.begin(), bytes.end());
+            out += bytes;
+        };
+        for (const auto& vertex : v) {
+            for (float f : vertex) put(&f, 4);
+        }
+        out += char(4);
+        for (std::int32_t i : {0, 1, 2, 3}) put(&i, 4);
+        return out;
+    };
+    std::vector<std::vector<Triangle>> results;
+    for (const std::string& bytes : {text, binary(false), binary(true)}) {
+        auto model = read_model_bytes("quad.ply", {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, Limits{});
+        ASSERT_TRUE(model) << describe(model.error());
+        EXPECT_EQ(model->parts[0].vertices, 4u);
+        EXPECT_EQ(model->parts[0].faces, 2u);  // a quad is a fan of two triangles
+        EXPECT_FLOAT_EQ(model->parts[0].box.size().z, 4);
+        results.push_back(model->triangles);
+    }
+    for (std::size_t r = 1; r < results.size(); ++r) {
+        ASSERT_EQ(results[r].size(), results[0].size());
+        for (std::size_t i = 0; i < results[0].size(); ++i) {
+            EXPECT_EQ(std::memcmp(results[r][i].p, results[0][i].p, sizeof(results[0][i].p)), 0);
+        }
+    }
+}
+
+TEST(Stl, ABinaryFileWhoseHeaderSaysSolidIsReadAsBinary) {
+    std::string stl = test::box_stl(1, 2, 3);
+    std::memcpy(stl.data(), "solid but binary", 16);
+    Scratch scratch;
+    auto model = read_model_file(scratch.file("solid.stl", stl), Limits{});
+    ASSERT_TRUE(model) << describe(model.error());
+    EXPECT_EQ(model->triangles.size(), 12u);
+    EXPECT_FLOAT_EQ(model->parts[0].box.size().z, 3);
+}
+
+TEST(ThreeMf, TrianglesTakeTheirMaterialsDisplayColour) {
+    Scratch scratch;
+    std::string resources =
+        "<basematerials id=\"5\"><base name=\"red\" displaycolor=\"#FF0000\"/>"
+        "<base name=\"green\" displaycolor=\"#00FF00FF\"/></basematerials>"
+        "<object id=\"1\" type=\"model\" pid=\"5\" pindex=\"1\">" + test::box_mesh(1, 1, 1) + "</object>";
+    std::string model_text = test::model_xml(resources, "<item objectid=\"1\"/>");
+    // The first triangle names the red base itself; the rest take the object's green.
+    const std::string first = "<triangle v1=\"0\" v2=\"2\" v3=\"3\"/>";
+    model_text.replace(model_text.find(first), first.size(),
+                       "<triangle v1=\"0\" v2=\"2\" v3=\"3\" pid=\"5\" p1=\"0\"/>");
+    std::string bytes = test::package(scratch, model_text);
+    auto model = read_model_bytes("colours.3mf", {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, Limits{});
+    ASSERT_TRUE(model) << describe(model.error());
+    ASSERT_EQ(model->triangles.size(), 12u);
+    EXPECT_EQ(model->triangles[0].colour, rgb(0xff0000));
+    for (std::size_t i = 1; i < 12; ++i) EXPECT_EQ(model->triangles[i].colour, rgb(0x00ff00));
+}
+
+TEST(ThreeMf, TrianglesWithoutPropertiesAreWhiteAsTheViewerShowsThem) {
+    auto model = read_model_file(fixture("two-objects.3mf"), Limits{});
+    ASSERT_TRUE(model);
+    for (const Triangle& t : model->triangles) EXPECT_EQ(t.colour, WHITE);
+}
+
+TEST(Budget, ABigModelIsSampledEvenlyInsteadOfRefused) {
+    // 2000 triangles along X into a budget of 300: fewer than 300 are kept, from the whole run.
+    std::string stl(80, ' ');
+    std::uint32_t count = 2000;
+    stl.append(reinterpret_cast<const char*>(&count), 4);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        float record[12] = {0, 0, 0, float(i), 0, 0, float(i) + 1, 0, 0, float(i), 1, 0};
+        stl.append(reinterpret_cast<const char*>(record), sizeof record);
+        stl.append(2, '\0');
+    }
+    Limits limits;
+    limits.max_triangles = 300;
+    Scratch scratch;
+    for (const char* name : {"many.stl", "many-in-memory.stl"}) {
+        SCOPED_TRACE(name);
+        auto model = std::string(name) == "many.stl"
+                         ? read_model_file(scratch.file(name, stl), limits)
+                         : read_model_bytes(name, {reinterpret_cast<const unsigned char*>(stl.data()), stl.size()}, limits);
+        ASSERT_TRUE(model);
+        EXPECT_TRUE(model->decimated);
+        EXPECT_LE(model->triangles.size(), 300u);
+        EXPECT_GE(model->triangles.size(), 150u);
+        EXPECT_LT(model->triangles.front().p[0].x, 20);
+        EXPECT_GT(model->triangles.back().p[0].x, 1800);
+        // The stats still count every triangle of the file.
+        EXPECT_EQ(model->parts[0].faces, 2000u);
+    }
+}
+
+TEST(Budget, SamplingWithoutAnnouncedCountKeepsTheWholeRun) {
+    Deadline deadline(std::chrono::seconds(60));
+    TriangleSink sink(100, deadline);
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_TRUE(sink.add({float(i), 0, 0}, {float(i) + 1, 0, 0}, {float(i), 1, 0}, WHITE));
+    }
+    auto kept = sink.take();
+    EXPECT_TRUE(sink.decimated());
+    ASSERT_GE(kept.size(), 50u);
+    ASSERT_LE(kept.size(), 100u);
+    EXPECT_EQ(kept.front().p[0].x, 0);
+    EXPECT_GT(kept.back().p[0].x, 900);
+    for (std::size_t i = 1; i < kept.size(); ++i) EXPECT_LT(kept[i - 1].p[0].x, kept[i].p[0].x);
+}
+
+TEST(Budget, OutOfTimeDrawsWhatWasRead) {
+    // A spent budget stops the reading at its first look at the clock, after 64 Ki triangles.
+    std::string text = "solid many\n";
+    for (int i = 0; i < 70000; ++i) {
+        text += "facet normal 0 0 0\nouter loop\nvertex " + std::to_string(i) + " 0 0\nvertex " +
+                std::to_string(i + 1) + " 0 0\nvertex " + std::to_string(i) + " 1 0\nendloop\nendfacet\n";
+    }
+    Limits limits;
+    limits.time = std::chrono::milliseconds(0);
+    auto model = read_model_bytes("slow.stl", {reinterpret_cast<const unsigned char*>(text.data()), text.size()}, limits);
+    ASSERT_TRUE(model);
+    EXPECT_TRUE(model->partial);
+    EXPECT_EQ(model->triangles.size(), 65536u);
+}
+
+}  // namespace
+}  // namespace vorn::thumb
