@@ -32,6 +32,17 @@ configure_file("${packaging_dir}/${VORN_APP_ID}.metainfo.xml.in"
                "${generated_packaging_dir}/${VORN_APP_ID}.metainfo.xml" @ONLY)
 vorn_write_mime_package("${generated_packaging_dir}/${VORN_APP_ID}.mime.xml")
 
+if(TARGET vorn-3d-thumbnailer)
+  install(TARGETS vorn-3d-thumbnailer RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}"
+          COMPONENT ${VORN_INSTALL_COMPONENT})
+  # The file manager's thumbnailer entry claims exactly the types the desktop entry opens.
+  set(VORN_THUMBNAILER vorn-3d-thumbnailer)
+  configure_file("${packaging_dir}/${VORN_APP_ID}.thumbnailer.in"
+                 "${generated_packaging_dir}/${VORN_APP_ID}.thumbnailer" @ONLY)
+  install(FILES "${generated_packaging_dir}/${VORN_APP_ID}.thumbnailer"
+          DESTINATION "${CMAKE_INSTALL_DATADIR}/thumbnailers" COMPONENT ${VORN_INSTALL_COMPONENT})
+endif()
+
 install(FILES "${generated_packaging_dir}/${VORN_APP_ID}.desktop"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/applications" COMPONENT ${VORN_INSTALL_COMPONENT})
 install(FILES "${generated_packaging_dir}/${VORN_APP_ID}.metainfo.xml"
@@ -62,7 +73,8 @@ list(POP_BACK format_names last_format_name)
 list(JOIN format_names ", " format_names)
 set(CPACK_PACKAGE_DESCRIPTION
     "VORN 3D Viewer shows local ${format_names} and ${last_format_name} model files in an\n\
-interactive view with their vertex count, face count and bounding-box size.")
+interactive view with their vertex count, face count and bounding-box size. Its thumbnailer draws\n\
+them in the file manager, without a display.")
 set(CPACK_PACKAGE_CONTACT "${VORN_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES ON)
@@ -95,6 +107,25 @@ if(VORN_BUILD_TESTS)
     # CPack first brings the build folder up to date; two builds of one folder at once collide.
     set_tests_properties(install.DebianPackage install.InstalledProgram
                          PROPERTIES RESOURCE_LOCK vorn_cpack)
+  endif()
+
+  # The thumbnailer installed and packaged, run from its entry's Exec line in a sandbox, on the
+  # model files that its unit tests export from the UI's fixtures.
+  if(TARGET vorn-3d-thumbnailer AND TARGET thumbnail_test)
+    set(thumbnailer_test "${PROJECT_SOURCE_DIR}/tests/install/test_install_thumbnailer.py")
+    set(thumbnailer_cases ThumbnailerInstall)
+    if(TARGET vorn-3d-viewer)
+      list(APPEND thumbnailer_cases ThumbnailerPackage)
+    endif()
+    foreach(case IN LISTS thumbnailer_cases)
+      add_test(NAME install.${case}
+               COMMAND Python3::Interpreter "${thumbnailer_test}" --build-dir "${PROJECT_BINARY_DIR}"
+                       --fixtures "${PROJECT_BINARY_DIR}/tests/thumbnail/fixtures" ${case})
+      set_tests_properties(install.${case} PROPERTIES TIMEOUT 900 LABELS "install")
+    endforeach()
+    if(TARGET vorn-3d-viewer)
+      set_tests_properties(install.ThumbnailerPackage PROPERTIES RESOURCE_LOCK vorn_cpack)
+    endif()
   endif()
 
   # The committed images and sample models against their generators and their formats.

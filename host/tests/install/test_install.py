@@ -399,6 +399,8 @@ class DebianPackage(unittest.TestCase):
         }
         expected = {
             f"/usr/bin/{EXECUTABLE}",
+            "/usr/bin/vorn-3d-thumbnailer",
+            f"/usr/share/thumbnailers/{APP_ID}.thumbnailer",
             f"/usr/share/applications/{DESKTOP_FILE}",
             f"/usr/share/metainfo/{APP_ID}.metainfo.xml",
             f"/usr/share/mime/packages/{APP_ID}.xml",
