@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <string>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include "thumbnailer.h"
 
@@ -13,7 +12,9 @@ namespace {
 using namespace vorn::thumb;
 
 // The budgets are also enforced from outside the code: an address-space ceiling turns any
-// runaway allocation into a clean failure, and an alarm ends a library that never returns.
+// runaway allocation into a clean failure, and a processor-time ceiling ends a library that
+// never returns. Processor time, not the wall clock, so a busy machine cannot cut a cheap
+// picture short.
 void set_hard_limits(const Limits& limits) {
     constexpr rlim_t ADDRESS_SPACE = rlim_t(3) << 30;
     rlimit current{};
@@ -22,7 +23,12 @@ void set_hard_limits(const Limits& limits) {
         rlimit lowered{ADDRESS_SPACE, current.rlim_max};
         setrlimit(RLIMIT_AS, &lowered);
     }
-    alarm(unsigned(limits.time.count() / 1000) * 2 + 5);
+    auto seconds = rlim_t(limits.time.count() / 1000 * 2 + 5);
+    if (getrlimit(RLIMIT_CPU, &current) == 0 &&
+        (current.rlim_max == RLIM_INFINITY || current.rlim_max > seconds)) {
+        rlimit lowered{seconds, current.rlim_max};
+        setrlimit(RLIMIT_CPU, &lowered);
+    }
 }
 
 int fail(const std::string& input, const ReadError& error) {
