@@ -1,10 +1,12 @@
 // Picks the reader by the file's extension and turns every failure into a value.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <sys/stat.h>
 
+#include "model_formats.h"  // MODEL_EXTENSIONS, generated from the format table
 #include "readers.h"
 
 namespace vorn::thumb {
@@ -23,10 +25,8 @@ void dispatch(const std::string& extension, Bytes bytes, const Limits& limits, T
 }
 
 bool is_supported(const std::string& extension) {
-    for (std::string_view known : {"stl", "obj", "3mf", "ply", "gltf", "glb"}) {
-        if (extension == known) return true;
-    }
-    return false;
+    return std::find(MODEL_EXTENSIONS.begin(), MODEL_EXTENSIONS.end(), extension) !=
+           MODEL_EXTENSIONS.end();
 }
 
 std::string base_name(std::string_view path) {
