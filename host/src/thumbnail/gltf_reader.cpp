@@ -50,9 +50,10 @@ public:
         if (index < 0 || std::size_t(index) >= gltf_.nodes.size()) {
             throw ReadFailure(ErrorKind::malformed, "a scene names a node that is not there");
         }
-        // Nodes form a tree; a deeper chain than there are nodes means a cycle.
-        if (depth > int(gltf_.nodes.size())) {
-            throw ReadFailure(ErrorKind::malformed, "the nodes contain themselves");
+        // Nodes form a tree; a deeper chain than there are nodes means a cycle, and one deeper
+        // than any real scene is refused before it exhausts the stack.
+        if (depth > int(gltf_.nodes.size()) || depth > MAX_DEPTH) {
+            throw ReadFailure(ErrorKind::malformed, "the nodes contain themselves or nest too deeply");
         }
         const auto& n = gltf_.nodes[std::size_t(index)];
         Affine world = parent * local(n);
@@ -228,6 +229,7 @@ private:
         return false;
     }
 
+    static constexpr int MAX_DEPTH = 1000;
     const tinygltf::Model& gltf_;
     TriangleSink& sink_;
     Model& model_;

@@ -25,6 +25,8 @@ import zipfile
 import zlib
 from pathlib import Path
 
+from test_install_assets import decode_png  # the same PNG reader as the image checks
+
 APP_ID = "com.vorn.3dviewer"
 ENTRY = f"{APP_ID}.thumbnailer"
 PROGRAM = "vorn-3d-thumbnailer"
@@ -46,44 +48,6 @@ def read_entry(path: Path, group: str) -> dict[str, str]:
     parser.optionxform = str
     parser.read(path, encoding="utf-8")
     return dict(parser[group])
-
-
-def decode_png(data: bytes) -> tuple[int, int, list[bytes]]:
-    """Width, height and RGBA rows of an 8-bit RGBA, non-interlaced PNG."""
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise AssertionError("not a PNG file")
-    pos, idat, header = 8, b"", None
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos : pos + 8])
-        body = data[pos + 8 : pos + 8 + length]
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    width, height, depth, colour, _, _, interlace = header
-    if (depth, colour, interlace) != (8, 6, 0):
-        raise AssertionError(f"expected 8-bit RGBA without interlace, got {header}")
-    raw, stride, rows, previous = zlib.decompress(idat), width * 4, [], bytes(width * 4)
-    for y in range(height):
-        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1 : (y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - 4] if i >= 4 else 0
-            b = previous[i]
-            c = previous[i - 4] if i >= 4 else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(bytes(line))
-        previous = line
-    return width, height, rows
 
 
 def encode_png(width: int, height: int, rgb: tuple[int, int, int]) -> bytes:

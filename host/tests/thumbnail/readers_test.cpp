@@ -182,6 +182,13 @@ TEST(BadInput, EachGivesItsErrorAndNoModel) {
              return json;
          },
          ErrorKind::malformed},
+        {"node-cycle.gltf",
+         [](const Scratch&) {
+             std::string json = gltf_with_buffer(R"(,"uri":"data:application/octet-stream;base64,)" + TRIANGLE_BASE64 + "\"");
+             json.replace(json.find("\"nodes\":[{\"mesh\":0}]"), 20, "\"nodes\":[{\"mesh\":0,\"children\":[0]}]");
+             return json;
+         },
+         ErrorKind::malformed},
         {"not-json.gltf", [](const Scratch&) { return std::string("{\"asset\":"); }, ErrorKind::malformed},
         {"model.txt", [](const Scratch&) { return std::string("solid"); }, ErrorKind::unsupported},
     };
