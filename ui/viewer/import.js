@@ -3,6 +3,7 @@ import { Box3, Group, Mesh, MeshStandardMaterial, TextureLoader, Vector3 } from 
 import { loadModule } from "./loaders.js";
 import { MISSING_VERTEX_MESSAGE, NON_NUMERIC_COORDINATES_MESSAGE } from "./messages.js";
 import { holdsMissingVertex } from "./obj-check.js";
+import { standZUp } from "./orientation.js";
 import { checkPly } from "./ply-check.js";
 import { parseThreeMf } from "./threemf.js";
 import { supportedExtensions } from "../formats.js";
@@ -32,7 +33,11 @@ export async function importModel(fileName, bytes) {
   if (extension === "3mf") {
     const objects = await parseThreeMf(exactArrayBuffer(bytes));
     return withCleanupOnFailure(objects, () =>
-      objects.map((object, index) => makeModelPart(object, fileName, objects.length, index)),
+      objects.map((object, index) => {
+        const part = makeModelPart(object, fileName, objects.length, index);
+        standZUp(part.object);
+        return part;
+      }),
     );
   }
   const object = await parseByExtension(extension, bytes);

@@ -4,7 +4,7 @@ import { afterAll, beforeAll, expect, test } from "vitest";
 import { mkdir, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { launchChromium, repoRoot, startViteServer } from "./harness.js";
-import { boxStl, toBase64 } from "./viewport-fixtures.js";
+import { boxStl, boxesThreeMf, toBase64 } from "./viewport-fixtures.js";
 
 const ARTIFACTS = join(repoRoot, "test-artifacts");
 const BACKGROUND = [0x10, 0x11, 0x14];
@@ -95,6 +95,61 @@ test("a loaded model is drawn in the middle of the view, with the grid around it
       }
       expect(lines).toBeGreaterThan(100);
       expect(background).toBeGreaterThan(2000);
+    }
+  } finally {
+    await page.close();
+  }
+});
+
+// The box around the model's pixels, told from the background and the grid by their brightness.
+function modelExtent({ width, height, pixel }) {
+  let [left, top, right, bottom] = [width, height, -1, -1];
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      if (Math.max(...pixel(x, y)) < 120) continue;
+      left = Math.min(left, x);
+      right = Math.max(right, x);
+      top = Math.min(top, y);
+      bottom = Math.max(bottom, y);
+    }
+  }
+  return { width: right - left + 1, height: bottom - top + 1, bottom };
+}
+
+// A 100 x 60 x 2 plate, flat on the XY plane as a print bed holds it. 3MF is Z-up, so its plate
+// lies on the floor, wide and low; an STL keeps its own axes and shows the plate standing.
+test.each([
+  ["plate.3mf", boxesThreeMf([{ name: "Plate", min: [0, 0, 0], max: [100, 60, 2] }]), "lying"],
+  ["plate.stl", boxStl([0, 0, 0], [100, 60, 2]), "standing"],
+])("%s is drawn %s", async (fileName, bytes, pose) => {
+  const page = await browser.context.newPage();
+  try {
+    await page.goto(`${server.url}/tests/browser/pages/viewer.html`);
+    await page.waitForFunction(() => window.testbedReady === true);
+    const stats = await page.evaluate(
+      async ([name, data]) => {
+        const { createViewer, fromBase64, nextFrames } = window.testbed;
+        window.viewer = createViewer(document.getElementById("viewport"));
+        const entries = await window.viewer.loadModel(name, fromBase64(data));
+        await nextFrames(5);
+        return entries[0].stats;
+      },
+      [fileName, toBase64(bytes)],
+    );
+    expect(stats.boundingBox).toEqual({ x: 100, y: 60, z: 2 });
+
+    const png = await page.locator("#viewport").screenshot();
+    await mkdir(ARTIFACTS, { recursive: true });
+    await writeFile(join(ARTIFACTS, `viewport-${pose}-plate.png`), png);
+    const extent = modelExtent(await readPng(page, png));
+    const ratio = extent.width / extent.height;
+    if (pose === "lying") {
+      expect(ratio).toBeGreaterThan(2.5);
+      // Low: the whole plate stays below the middle of the view, where the camera looks down.
+      expect(extent.height).toBeLessThan(480 / 4);
+    } else {
+      expect(ratio).toBeLessThan(2);
+      expect(extent.height).toBeGreaterThan(480 / 4);
     }
   } finally {
     await page.close();

@@ -315,9 +315,10 @@ describe("loading and selecting", () => {
     expect(view.selectedIndex).toBe(0);
     expect(view.shownObjects).toEqual([0]);
     expect(view.outsideScene).toBe(2);
-    // Part 0 is the tall 10 by 20 by 5 box.
-    view.camera.forEach((value, i) => expect(value).toBeCloseTo([5.13, 3.61, 5.89][i], 5));
-    view.target.forEach((value, i) => expect(value).toBeCloseTo([0, 1.9, 0][i], 5));
+    // Part 0 is the 10 by 20 by 5 box; 3MF is Z-up, so it lies 5 high and 20 deep, and its
+    // largest side, 20, scales to 3.8.
+    view.camera.forEach((value, i) => expect(value).toBeCloseTo([5.13, 3.42, 5.89][i], 5));
+    view.target.forEach((value, i) => expect(value).toBeCloseTo([0, 0.475, 0][i], 5));
     expect(view.near).toBeCloseTo(0.0038, 9);
 
     expect(await select(2)).toEqual({ stats: entries[2].stats });
@@ -325,7 +326,8 @@ describe("loading and selecting", () => {
     expect(second.shownObjects).toEqual([2]);
     expect(second.selectedIndex).toBe(2);
     expect(second.outsideScene).toBe(2);
-    second.target.forEach((value, i) => expect(value).toBeCloseTo([0, 0.095, 0][i], 5));
+    // The 40 by 2 by 4 box stands 4 high once turned Z-up.
+    second.target.forEach((value, i) => expect(value).toBeCloseTo([0, 0.19, 0][i], 5));
     second.camera.forEach((value, i) => expect(value).toBeCloseTo([5.13, 3.42, 5.89][i], 5));
   });
 
