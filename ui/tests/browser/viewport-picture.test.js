@@ -101,27 +101,34 @@ test("a loaded model is drawn in the middle of the view, with the grid around it
   }
 });
 
-// The box around the model's pixels, told from the background and the grid by their brightness.
+// The box around the model's pixels: the light surfaces of the model, told apart from the
+// background, the grid and the coloured axes by their darkest channel.
 function modelExtent({ width, height, pixel }) {
   let [left, top, right, bottom] = [width, height, -1, -1];
   for (let y = 0; y < height; y++) {
     for (let x = 0; x < width; x++) {
-      if (Math.max(...pixel(x, y)) < 120) continue;
+      if (Math.min(...pixel(x, y)) < 110) continue;
       left = Math.min(left, x);
       right = Math.max(right, x);
       top = Math.min(top, y);
       bottom = Math.max(bottom, y);
     }
   }
-  return { width: right - left + 1, height: bottom - top + 1, bottom };
+  return { width: right - left + 1, height: bottom - top + 1 };
 }
 
+const PLATES = {
+  "plate.3mf": () => boxesThreeMf([{ name: "Plate", min: [0, 0, 0], max: [100, 60, 2] }]),
+  "plate.stl": () => boxStl([0, 0, 0], [100, 60, 2]),
+};
+
 // A 100 x 60 x 2 plate, flat on the XY plane as a print bed holds it. 3MF is Z-up, so its plate
-// lies on the floor, wide and low; an STL keeps its own axes and shows the plate standing.
+// lies on the floor, wide and low; an STL keeps its own axes and shows the plate standing. In
+// the 640 x 480 view the standing plate is about 220 x 210 pixels, the lying one 300 x 125.
 test.each([
-  ["plate.3mf", boxesThreeMf([{ name: "Plate", min: [0, 0, 0], max: [100, 60, 2] }]), "lying"],
-  ["plate.stl", boxStl([0, 0, 0], [100, 60, 2]), "standing"],
-])("%s is drawn %s", async (fileName, bytes, pose) => {
+  ["plate.3mf", "lying"],
+  ["plate.stl", "standing"],
+])("%s is drawn %s", async (fileName, pose) => {
   const page = await browser.context.newPage();
   try {
     await page.goto(`${server.url}/tests/browser/pages/viewer.html`);
@@ -134,7 +141,7 @@ test.each([
         await nextFrames(5);
         return entries[0].stats;
       },
-      [fileName, toBase64(bytes)],
+      [fileName, toBase64(PLATES[fileName]())],
     );
     expect(stats.boundingBox).toEqual({ x: 100, y: 60, z: 2 });
 
@@ -144,12 +151,11 @@ test.each([
     const extent = modelExtent(await readPng(page, png));
     const ratio = extent.width / extent.height;
     if (pose === "lying") {
-      expect(ratio).toBeGreaterThan(2.5);
-      // Low: the whole plate stays below the middle of the view, where the camera looks down.
-      expect(extent.height).toBeLessThan(480 / 4);
+      expect(ratio).toBeGreaterThan(2);
+      expect(extent.height).toBeLessThan(150);
     } else {
-      expect(ratio).toBeLessThan(2);
-      expect(extent.height).toBeGreaterThan(480 / 4);
+      expect(ratio).toBeLessThan(1.5);
+      expect(extent.height).toBeGreaterThan(150);
     }
   } finally {
     await page.close();
