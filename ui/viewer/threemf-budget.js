@@ -2,9 +2,10 @@
 // (3MF forbids them, and their entities can expand a kilobyte into gigabytes inside the XML
 // parser), and a build that stays within the limits once the 3MF parser has expanded every
 // component and build item. The counts come from a light scan of the model parts' tags, memoised
-// per object, so a package whose objects double at every level is refused in microseconds.
+// per object, so a package whose objects double at every level is refused in microseconds. No
+// XML parser is involved, so the checks also run where the page's DOMParser does not.
 import { MAX_BUILD_ITEMS, MAX_BUILD_TRIANGLES, MAX_OBJECT_COPIES, refusals } from "./limits.js";
-import { scanModelPart } from "./threemf-scan.js";
+import { scanModelPart, scanRelationshipTargets } from "./threemf-scan.js";
 
 // Every entry that is XML in a 3MF package: parts, relationships and content types.
 const XML_ENTRY = /\.(model|rels|xml)$/i;
@@ -74,14 +75,9 @@ export function countBuild(entries) {
 // What the parser takes as the root part: the first relationship whose target's extension is
 // "model".
 function rootTarget(bytes) {
-  const document = new DOMParser().parseFromString(
-    new TextDecoder().decode(bytes),
-    "application/xml",
+  return scanRelationshipTargets(bytes).find(
+    (target) => target.split(".").pop().toLowerCase() === "model",
   );
-  const targets = [...document.querySelectorAll("Relationship")].map(
-    (relationship) => relationship.getAttribute("Target") ?? "",
-  );
-  return targets.find((target) => target.split(".").pop().toLowerCase() === "model");
 }
 
 // Builds object `id` of `part` as the parser would, without recursion: a deep chain of objects

@@ -98,6 +98,31 @@ export function scanModelPart(bytes) {
   }
 }
 
+// The "Target" of every "Relationship" element of a relationships part, in document order.
+export function scanRelationshipTargets(bytes) {
+  const targets = [];
+  let at = bytes.indexOf(LT);
+  while (at >= 0) {
+    const next = bytes[at + 1];
+    let resume = at + 1;
+    if (next === BANG) {
+      resume = skipMarkup(bytes, at);
+    } else if (next === QUESTION) {
+      resume = endOf(bytes, INSTRUCTION_CLOSE, at + 2);
+    } else if (next !== SLASH) {
+      const nameEnd = endOfName(bytes, at + 1);
+      if (localName(bytes, at + 1, nameEnd) === "Relationship") {
+        const tagEnd = endOfTag(bytes, nameEnd);
+        targets.push(readAttributes(bytes, nameEnd, tagEnd).get("Target") ?? "");
+        resume = tagEnd;
+      }
+    }
+    if (resume < 0) break;
+    at = bytes.indexOf(LT, resume);
+  }
+  return targets;
+}
+
 function track(element, closing, selfClosing) {
   if (element.state === "after") return;
   if (closing) {

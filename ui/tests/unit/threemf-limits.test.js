@@ -264,6 +264,25 @@ describe("countBuild", () => {
 
   it.each([
     [
+      "a thumbnail relationship before the model's",
+      ["/Metadata/thumbnail.png", "/3D/3dmodel.model"],
+      1,
+    ],
+    ["a relationship to a part that is not there", ["/3D/other.model"], 0],
+    ["no relationship to a model", ["/Metadata/thumbnail.png"], 0],
+  ])("takes the build of the root part that the relationships name: %s", (_, targets, items) => {
+    const model = modelXml({ objects: [meshObject(1, [1, 1, 1])], items: ['objectid="1"'] });
+    const entries = fflate.unzipSync(
+      zipPackage([
+        ["_rels/.rels", relationships(targets.map((target) => ({ target })))],
+        ["3D/3dmodel.model", model],
+      ]),
+    );
+    expect(countBuild(entries).items).toBe(items);
+  });
+
+  it.each([
+    [
       "one box placed twice",
       modelXml({ objects: [meshObject(1, [1, 1, 1])], items: ['objectid="1"', 'objectid="1"'] }),
       // the box once, then one copy per item
