@@ -229,6 +229,7 @@ class ModelLimits(harness.ViewerSuite):
                 # Memory at rest first: the page lets go of the previous load's garbage lazily.
                 time.sleep(2)
                 before = resident_bytes(self.viewer.process.pid)
+                started = time.monotonic()
                 with PeakMemory(self.viewer.process.pid) as memory:
                     code, _ = launch_again(self.desktop, bomb)
                     state = wait_screen(
@@ -236,9 +237,9 @@ class ModelLimits(harness.ViewerSuite):
                         lambda s, n=name: s["subtitle"] == n and not s["spinning"]
                         and s["status"] != "Loading model", f"{name} to end", BOMB_TIMEOUT)
                 added = memory.peak - before
-                print(f"{name}: {bomb.stat().st_size / 1024:.1f} KB file, resident memory "
-                      f"{before / MB:.0f} MB before, peak {memory.peak / MB:.0f} MB "
-                      f"(+{added / MB:.0f} MB)")
+                print(f"{name}: {bomb.stat().st_size / 1024:.1f} KB file, refused after "
+                      f"{time.monotonic() - started:.1f} s; resident memory {before / MB:.0f} MB "
+                      f"before, peak {memory.peak / MB:.0f} MB (+{added / MB:.0f} MB)")
                 self.assertEqual(code, 0)
                 self.assertRegex(state["status"], f"^{message.pattern}$")
                 self.assertLess(added, 1 * GB)
