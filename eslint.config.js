@@ -22,7 +22,15 @@ export default [
   },
   {
     // Tests, benchmarks and tools run in Node and hand functions to the browser page.
-    files: ["ui/tests/**", "bench/**", "samples/**", "*.config.js"],
+    files: [
+      "ui/tests/**",
+      "bench/**",
+      "samples/**",
+      "scripts/**",
+      "host/**",
+      "**/*.mjs",
+      "*.config.js",
+    ],
     languageOptions: { globals: { ...globals.node, ...globals.browser } },
   },
 ];
