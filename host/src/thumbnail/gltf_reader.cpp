@@ -61,6 +61,33 @@ public:
         for (int child : n.children) node(child, world, depth + 1);
     }
 
+    // Triangles the scene will draw, counted before any is read so the store is sized once.
+    std::uint64_t count(int index, int depth) const {
+        if (index < 0 || std::size_t(index) >= gltf_.nodes.size() || depth > MAX_DEPTH ||
+            depth > int(gltf_.nodes.size())) {
+            return 0;  // node() reports what is wrong
+        }
+        const auto& n = gltf_.nodes[std::size_t(index)];
+        std::uint64_t total = 0;
+        if (n.mesh >= 0 && std::size_t(n.mesh) < gltf_.meshes.size()) {
+            for (const auto& primitive : gltf_.meshes[std::size_t(n.mesh)].primitives) {
+                int source = primitive.indices >= 0 ? primitive.indices
+                             : primitive.attributes.count("POSITION")
+                                 ? primitive.attributes.at("POSITION")
+                                 : -1;
+                if (source < 0 || std::size_t(source) >= gltf_.accessors.size()) continue;
+                std::uint64_t corners = gltf_.accessors[std::size_t(source)].count;
+                int mode = primitive.mode < 0 ? TINYGLTF_MODE_TRIANGLES : primitive.mode;
+                if (mode == TINYGLTF_MODE_TRIANGLES) total += corners / 3;
+                if (mode == TINYGLTF_MODE_TRIANGLE_STRIP || mode == TINYGLTF_MODE_TRIANGLE_FAN) {
+                    total += corners >= 3 ? corners - 2 : 0;
+                }
+            }
+        }
+        for (int child : n.children) total += count(child, depth + 1);
+        return total;
+    }
+
     void finish() {
         stats_.faces = std::uint64_t(std::floor(face_total_ + 0.5));
     }
@@ -184,36 +211,33 @@ private:
                 stats_.box.add(points[i]);
             }
             stats_.vertices += p.count;
-            std::vector<std::uint32_t> order;
-            if (primitive.indices >= 0) {
-                View ix = view(primitive.indices, 1);
-                order.resize(ix.count);
-                for (std::size_t i = 0; i < ix.count; ++i) {
-                    double value = component(ix, i, 0);
-                    if (value >= double(p.count)) {
-                        throw ReadFailure(ErrorKind::malformed, "an index names no vertex");
-                    }
-                    order[i] = std::uint32_t(value);
+            // Indices are read where they lie, never copied into a list of their own.
+            View ix;
+            bool indexed = primitive.indices >= 0;
+            if (indexed) ix = view(primitive.indices, 1);
+            auto order = [&](std::size_t i) -> std::uint32_t {
+                if (!indexed) return std::uint32_t(i);
+                double value = component(ix, i, 0);
+                if (value >= double(p.count)) {
+                    throw ReadFailure(ErrorKind::malformed, "an index names no vertex");
                 }
-            } else {
-                order.resize(p.count);
-                for (std::size_t i = 0; i < p.count; ++i) order[i] = std::uint32_t(i);
-            }
+                return std::uint32_t(value);
+            };
             Colour colour = colour_of(primitive.material);
             int mode = primitive.mode < 0 ? TINYGLTF_MODE_TRIANGLES : primitive.mode;
-            std::size_t n = order.size();
+            std::size_t n = indexed ? ix.count : p.count;
             if (mode == TINYGLTF_MODE_TRIANGLES) {
                 face_total_ += double(n) / 3;
                 for (std::size_t i = 0; i + 2 < n; i += 3) {
-                    if (!emit(points, order[i], order[i + 1], order[i + 2], colour)) return;
+                    if (!emit(points, order(i), order(i + 1), order(i + 2), colour)) return;
                 }
             } else if (mode == TINYGLTF_MODE_TRIANGLE_STRIP || mode == TINYGLTF_MODE_TRIANGLE_FAN) {
                 face_total_ += n >= 3 ? double(n - 2) : 0;
                 for (std::size_t i = 2; i < n; ++i) {
                     bool ok = mode == TINYGLTF_MODE_TRIANGLE_FAN
-                                  ? emit(points, order[0], order[i - 1], order[i], colour)
-                              : i % 2 ? emit(points, order[i - 1], order[i - 2], order[i], colour)
-                                      : emit(points, order[i - 2], order[i - 1], order[i], colour);
+                                  ? emit(points, order(0), order(i - 1), order(i), colour)
+                              : i % 2 ? emit(points, order(i - 1), order(i - 2), order(i), colour)
+                                      : emit(points, order(i - 2), order(i - 1), order(i), colour);
                     if (!ok) return;
                 }
             } else {
@@ -278,6 +302,9 @@ void read_gltf(Bytes bytes, TriangleSink& sink, Model& model) {
         if (scene >= gltf.scenes.size()) {
             throw ReadFailure(ErrorKind::malformed, "the default scene is not there");
         }
+        std::uint64_t total = 0;
+        for (int root : gltf.scenes[scene].nodes) total += walker.count(root, 0);
+        sink.expect(total);
         for (int root : gltf.scenes[scene].nodes) walker.node(root, Affine{}, 0);
     }
     walker.finish();

@@ -1,10 +1,13 @@
 #include "triangle_sink.h"
 
+#include <algorithm>
+
 namespace vorn::thumb {
 
 void TriangleSink::expect(std::uint64_t total) {
     while (total / stride_ > max_) stride_ *= 2;
-    if (total < max_) triangles_.reserve(total);
+    // Reserved once, the store never grows by copying, which would double its peak for a moment.
+    triangles_.reserve(std::size_t(std::min<std::uint64_t>(total / stride_ + 1, max_)));
 }
 
 bool TriangleSink::add(Vec3 a, Vec3 b, Vec3 c, Colour colour) {
