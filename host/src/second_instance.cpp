@@ -1,17 +1,36 @@
 #include "second_instance.h"
 
+#include <filesystem>
+#include <vector>
+
 #include "bridge_protocol.h"
 #include "launch.h"
+#include "unopened_arguments.h"
 
 namespace vorn {
 
-void on_second_instance(std::span<const std::string> args, std::string_view /*working_directory*/,
-                        Shell& shell) {
+std::string resolve_in(std::string_view working_directory, std::string_view path) {
+    if (working_directory.empty() || path.empty()) return std::string(path);
+    // operator/ keeps an absolute `path` as it is. Nothing is normalised: "a/../b" through a
+    // symbolic link is not "b", and the file system should answer that, not the text.
+    return (std::filesystem::path(working_directory) / std::filesystem::path(path)).string();
+}
+
+std::optional<std::string> on_second_instance(std::span<const std::string> args,
+                                              std::string_view working_directory, Shell& shell) {
     // Raised first, so that a launch without a usable file still brings the window forward.
     shell.raise_main_window();
-    const auto path = find_model_argument(args);
-    if (!path) return;
-    shell.emit_event("open-file", to_json_text(Json(*path)));
+    if (args.empty()) return std::nullopt;
+
+    std::vector<std::string> resolved{args.front()};
+    for (const std::string& arg : args.subspan(1))
+        resolved.push_back(resolve_in(working_directory, arg));
+    const auto path = find_model_argument(resolved);
+    if (path) {
+        shell.emit_event("open-file", to_json_text(Json(*path)));
+        return std::nullopt;
+    }
+    return unopened_arguments_note(args.subspan(1), std::span<const std::string>(resolved).subspan(1));
 }
 
 }  // namespace vorn

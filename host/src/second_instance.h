@@ -1,6 +1,7 @@
 // A second launch of the program, handed over by the single-instance guard to the running one.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -9,8 +10,15 @@
 
 namespace vorn {
 
-// Raises the window `main`, then emits "open-file" with the first usable model argument.
-void on_second_instance(std::span<const std::string> args, std::string_view working_directory,
-                        Shell& shell);
+// Raises the window `main`, then emits "open-file" with the first usable model argument. A
+// relative argument names a file in the second launch's `working_directory`, so it is made
+// absolute against that folder before it is tested and sent; absolute ones are used as they are.
+// The result is the one line to show the second launch when it named files but none could be
+// opened; nothing when a file was sent or none was named.
+std::optional<std::string> on_second_instance(std::span<const std::string> args,
+                                              std::string_view working_directory, Shell& shell);
+
+// `path` taken relative to `working_directory` when it is relative and the folder is known.
+std::string resolve_in(std::string_view working_directory, std::string_view path);
 
 }  // namespace vorn

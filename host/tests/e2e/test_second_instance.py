@@ -2,6 +2,7 @@
 file reaches the page as the "open-file" event, and the second process ends at once without a
 window of its own."""
 
+import os
 import subprocess
 import time
 import unittest
@@ -33,13 +34,17 @@ class SecondInstance(harness.ViewerSuite):
 
     def launch_again(self, *args, cwd=None):
         """Runs a second launch to its end; returns its seconds."""
+        return self.run_again(*args, cwd=cwd)[0]
+
+    def run_again(self, *args, cwd=None):
+        """Runs a second launch to its end; returns its seconds and its standard error."""
         started = time.monotonic()
         result = subprocess.run([str(harness.viewer_path()), *map(str, args)],
                                 cwd=cwd or self.home, env=self.desktop.env(),
                                 capture_output=True, text=True, timeout=60)
         elapsed = time.monotonic() - started
         self.assertEqual(result.returncode, 0, result.stderr)
-        return elapsed
+        return elapsed, result.stderr
 
     def own_events(self):
         return self.viewer.eval(f"""
@@ -73,16 +78,16 @@ class SecondInstance(harness.ViewerSuite):
     def test_unusable_launches_emit_nothing(self):
         notes = self.desktop.file("notes.txt", "not a model")
         (self.home / "elsewhere").mkdir(exist_ok=True)
-        only_elsewhere = self.desktop.file("elsewhere/far.obj", "v 0 0 0\n")
-        self.assertTrue(only_elsewhere.exists())
+        only_home = self.desktop.file("near.obj", "v 0 0 0\n")
+        self.assertTrue(only_home.exists())
         first = self.desktop.file("first.ply", "ply\n")
         second = self.desktop.file("second.obj", "v 0 0 0\n")
         cases = [
             ((), None),
             ((notes,), None),
             ((self.home / "missing.stl",), None),
-            # tested against the running instance's folder, where far.obj is not
-            (("far.obj",), self.home / "elsewhere"),
+            # tested in the second launch's own folder, where near.obj is not
+            (("near.obj",), self.home / "elsewhere"),
         ]
         for args, cwd in cases:
             with self.subTest(args=args):
@@ -93,10 +98,41 @@ class SecondInstance(harness.ViewerSuite):
         self.viewer.eval("return await new Promise((r) => setTimeout(() => r(true), 500));")
         self.assertEqual(self.own_events(), [["open-file", str(first)]])
 
-    def test_relative_path_is_sent_unchanged(self):
+    def test_relative_path_is_found_in_the_launch_folder_and_sent_absolute(self):
         self.desktop.file("rel.stl", b"solid r\nendsolid r\n")
-        self.launch_again("./rel.stl")
-        self.assertEqual(self.wait_own_events(1), [["open-file", "./rel.stl"]])
+        elsewhere = self.home / "other"
+        elsewhere.mkdir(exist_ok=True)
+        self.desktop.file("other/rel.stl", b"solid o\nendsolid o\n")
+        cases = [(self.home, "./rel.stl"), (elsewhere, "rel.stl"), (elsewhere, "../rel.stl")]
+        for cwd, arg in cases:
+            with self.subTest(cwd=cwd, arg=arg):
+                self.clear_events()
+                self.launch_again(arg, cwd=cwd)
+                self.assertEqual(self.wait_own_events(1),
+                                 [["open-file", os.path.join(str(cwd), arg)]])
+
+    def test_unusable_launches_say_why_on_their_own_standard_error(self):
+        notes = self.desktop.file("notes.txt", "not a model")
+        self.desktop.file("README", "no extension")
+        (self.home / "folder.stl").mkdir(exist_ok=True)
+        not_a_model = " is not a 3D model file (STL, OBJ, 3MF, PLY, GLTF or GLB)"
+        cases = [
+            ((notes,), f'"{notes}"{not_a_model}'),
+            (("README",), f'"README"{not_a_model}'),
+            (("folder.stl",), '"folder.stl" is a folder'),
+            (("missing.obj",), '"missing.obj" was not found'),
+            ((notes, "folder.stl"), f'"{notes}"{not_a_model}; "folder.stl" is a folder'),
+        ]
+        for args, why in cases:
+            with self.subTest(args=args):
+                stderr = self.run_again(*args)[1]
+                self.assertEqual(stderr, f"VORN 3D Viewer: nothing was opened: {why}.\n")
+        # Nothing asked, or a file sent: nothing to say.
+        model = self.desktop.file("said.stl", b"solid s\nendsolid s\n")
+        for args in ((), (model,)):
+            with self.subTest(args=args):
+                self.assertEqual(self.run_again(*args)[1], "")
+        self.assertEqual(self.wait_own_events(1), [["open-file", str(model)]])
 
     def test_twenty_launches_in_a_row(self):
         models = [self.desktop.file(f"row-{i:02}.obj", f"v {i} 0 0\n") for i in range(20)]
