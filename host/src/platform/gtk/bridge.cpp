@@ -7,6 +7,7 @@
 
 #include "../../bridge_protocol.h"
 #include "../../config.h"
+#include "../../page_events.h"
 #include "bridge_delivery.h"
 
 namespace vorn::gtk {
@@ -23,7 +24,7 @@ struct Bridge {
     WebKitWebView* view;
     WebKitUserContentManager* manager;  // a reference of ours
     CommandContext& context;
-    ListenerRegistry listeners;
+    PageEvents events;
     std::uint64_t document = 0;
 
     Bridge(WebKitWebView* web_view, CommandContext& commands)
@@ -54,12 +55,15 @@ void on_script_message(WebKitUserContentManager*, JSCValue* message, gpointer da
 
     const std::weak_ptr<Bridge> weak = *static_cast<BridgeHandle*>(data);
     const std::uint64_t document = bridge.document;
-    handle_request(text, bridge.listeners, bridge.context,
+    handle_request(text, bridge.events.listeners(), bridge.context,
                    [weak, document](RequestId id, bool ok, const Json& value) {
                        const BridgeHandle alive = weak.lock();
                        if (!alive || alive->document != document) return;
                        deliver_reply(alive->view, id, ok, value);
                    });
+    // After the answer to a "listen": the page has its listener in place when these run.
+    for (std::string& script : bridge.events.release_held())
+        evaluate_in_page(bridge.view, std::move(script));
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -67,7 +71,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto& bridge = **static_cast<BridgeHandle*>(data);
     // A new document starts with no pending calls and no listeners.
     bridge.document++;
-    bridge.listeners = ListenerRegistry{};
+    bridge.events.new_document();
 }
 
 void release_bridge(gpointer data, GObject*) {
@@ -96,10 +100,12 @@ void attach_bridge(WebKitWebView* view, CommandContext& context) {
 
 void emit_to_page(WebKitWebView* view, std::string_view name, std::string_view payload_json) {
     auto* handle = static_cast<BridgeHandle*>(g_object_get_data(G_OBJECT(view), BRIDGE_KEY));
-    if (handle == nullptr || !is_own_document(view)) return;
-    for (const ListenerId listener : (*handle)->listeners.listeners_of(name)) {
-        evaluate_in_page(view, emit_script(listener, name, payload_json));
-    }
+    if (handle == nullptr) return;
+    Bridge& bridge = **handle;
+    // Until our own page shows, nothing of it listens: the event waits for its listener.
+    if (!is_own_document(view)) return bridge.events.hold(name, std::string(payload_json));
+    for (std::string& script : bridge.events.emit(name, std::string(payload_json)))
+        evaluate_in_page(view, std::move(script));
 }
 
 }  // namespace vorn::gtk
