@@ -35,6 +35,12 @@ CommandResult model_result(std::expected<ModelFile, std::string>&& built) {
     return to_wire(std::move(*built));
 }
 
+// Every way a model file reaches the page reads it here, after the memory check.
+CommandResult read_model(const std::string& path, const AvailableMemory& available) {
+    if (auto refusal = memory_refusal(path, available)) return std::unexpected(std::move(*refusal));
+    return model_result(build_model_file(path));
+}
+
 // Answers once; the one place where a failure that escaped a command body becomes its reply.
 class OnceReply {
   public:
@@ -70,29 +76,31 @@ class OnceReply {
     Reply reply_;
 };
 
-CommandResult get_launch_model(LaunchArg& launch_arg) {
-    auto taken = launch_arg.with_taken_path([](std::optional<std::string> path) -> CommandResult {
-        if (!path || !is_existing_file(*path)) return Json(nullptr);
-        return model_result(build_model_file(*path));
-    });
+CommandResult get_launch_model(LaunchArg& launch_arg, const AvailableMemory& available) {
+    auto taken =
+        launch_arg.with_taken_path([&available](std::optional<std::string> path) -> CommandResult {
+            if (!path || !is_existing_file(*path)) return Json(nullptr);
+            return read_model(*path, available);
+        });
     if (!taken) return std::unexpected(std::move(taken.error()));
     return std::move(*taken);
 }
 
-CommandResult read_model_path(const std::string& file_path) {
+CommandResult read_model_path(const std::string& file_path, const AvailableMemory& available) {
     if (!is_existing_file(file_path)) return failure(FILE_NOT_FOUND);
     if (!is_supported_model_path(file_path)) return failure(UNSUPPORTED_FILE_TYPE);
-    return model_result(build_model_file(file_path));
+    return read_model(file_path, available);
 }
 
-void open_model_file(Shell& shell, const std::shared_ptr<OnceReply>& reply) {
+void open_model_file(Shell& shell, const AvailableMemory& available,
+                     const std::shared_ptr<OnceReply>& reply) {
     const DialogFilter filter{std::string(MODEL_FILTER_NAME), MODEL_EXTENSIONS};
-    shell.show_open_dialog(filter, [reply](DialogResult picked) {
+    shell.show_open_dialog(filter, [reply, available](DialogResult picked) {
         reply->run([&] {
             if (std::holds_alternative<DialogCancelled>(picked)) return (*reply)(Json(nullptr));
             if (std::holds_alternative<DialogPickedUri>(picked))
                 return (*reply)(failure(UNRESOLVED_DIALOG_PATH));
-            (*reply)(model_result(build_model_file(std::get<DialogPickedPath>(picked).path)));
+            (*reply)(read_model(std::get<DialogPickedPath>(picked).path, available));
         });
     });
 }
@@ -135,11 +143,15 @@ void dispatch(std::string_view name, const Json& args, CommandContext& context, 
     };
 
     if (name == GET_LAUNCH_MODEL) {
-        once->run([&] { (*once)(get_launch_model(context.launch_arg)); });
+        once->run([&] {
+            (*once)(get_launch_model(context.launch_arg, context.available_memory));
+        });
     } else if (name == READ_MODEL_PATH) {
-        with_string("filePath", [&](const std::string& path) { return read_model_path(path); });
+        with_string("filePath", [&](const std::string& path) {
+            return read_model_path(path, context.available_memory);
+        });
     } else if (name == OPEN_MODEL_FILE) {
-        once->run([&] { open_model_file(context.shell, once); });
+        once->run([&] { open_model_file(context.shell, context.available_memory, once); });
     } else if (name == OPEN_IN_DEFAULT_APP) {
         with_string("filePath", [&](const std::string& path) {
             return open_in_default_app(context.shell, path);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "launch.h"
+#include "memory_budget.h"
 #include "shell.h"
 
 namespace vorn {
@@ -23,6 +24,8 @@ using Reply = std::function<void(CommandResult)>;
 struct CommandContext {
     LaunchArg& launch_arg;
     Shell& shell;
+    // Asked before each model file is read; tests hand in a figure of their own.
+    AvailableMemory available_memory = machine_available_memory;
 };
 
 // Runs the command `name` with the argument record `args` and answers through `reply`, exactly

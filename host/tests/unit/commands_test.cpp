@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 
 #include "bridge_protocol.h"
+#include "memory_budget.h"
+#include "model_file.h"
 #include "shell_open.h"
 #include "test_support.h"
 
@@ -126,6 +131,56 @@ TEST_F(Commands, ReadModelPathChecksExistenceThenExtension) {
             expect_model(*outcome, "Part.GLB", "Part.GLB", "Z2xURg==");
         else
             expect_error(*outcome, c.error, c.path);
+    }
+}
+
+TEST_F(Commands, AFileTooLargeForTheFreeMemoryIsRefusedBeforeItIsRead) {
+    const std::string content(1000, 's');
+    const std::string part = dir.write("part.stl", content);
+    const double need = 1000 * memory_factor_for(part);
+    const auto too_little = static_cast<std::uint64_t>(need) - 1;
+    const auto enough = static_cast<std::uint64_t>(need) + 1;
+    const std::string refusal = "This file is 1.0 KB, too large to open with the memory "
+                                "available: it needs about " +
+                                size_text(static_cast<std::uint64_t>(need)) + " and " +
+                                size_text(too_little) + " is free.";
+    const std::string data = base64_encode(std::as_bytes(std::span(content)));
+
+    // Each way a file reaches the page, with the machine's free memory as the case gives it.
+    const std::function<std::shared_ptr<Outcome>(CommandContext&)> ways[] = {
+        [&](CommandContext& ctx) { return call(ctx, "read_model_path", {{"filePath", part}}); },
+        [&](CommandContext& ctx) {
+            auto outcome = call(ctx, "open_model_file");
+            shell.close_dialog(DialogPickedPath{part});
+            return outcome;
+        },
+        [&](CommandContext& ctx) {
+            auto outcome = call(ctx, "get_launch_model");
+            // Taken either way: the launch file is not offered again.
+            expect_null(*call(ctx, "get_launch_model"), "the launch file a second time");
+            return outcome;
+        },
+    };
+    struct Case {
+        std::string_view what;
+        std::optional<std::uint64_t> available;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"too little", too_little, true},
+        {"just enough", enough, false},
+        {"unknown", std::nullopt, false},
+    };
+    for (const auto& way : ways) {
+        for (const Case& c : cases) {
+            LaunchArg launch_arg(part);
+            CommandContext ctx{launch_arg, shell, [&c] { return c.available; }};
+            const auto outcome = way(ctx);
+            if (c.refused)
+                expect_error(*outcome, refusal, c.what);
+            else
+                expect_model(*outcome, "part.stl", part, data);
+        }
     }
 }
 

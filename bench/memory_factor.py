@@ -1,0 +1,288 @@
+#!/usr/bin/env python3
+"""How much memory opening a model takes, per format, in the real program: a file of each format
+is made here, second-launched into a running window, and the proportional set size (PSS) of the
+program and all its web processes is sampled until the screen says "Ready". Printed per file:
+the idle figure, the peak, and the factor (peak - idle) / file size, which is what the host's
+memory check multiplies a file's size by (host/src/memory_budget.cpp).
+
+Needs a probe build of the program (scripts/test.sh makes one in build-test):
+  bench/memory_factor.py --program build-test/src/platform/gtk/vorn-3d-viewer [--megabytes 30]
+"""
+
+import argparse
+import base64
+import io
+import json
+import math
+import os
+import struct
+import subprocess
+import sys
+import threading
+import time
+import zipfile
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "host" / "tests" / "e2e"))
+import harness  # noqa: E402
+
+MB = 1000 * 1000
+
+
+# --- model files: a gently waved square sheet of `cells` x `cells` quads -------------------------
+
+def sheet(cells):
+    """Vertices (x, y, z) row by row and the triangles as index triples."""
+    step = 1.0 / cells
+    vertices = [(i * step, j * step, 0.05 * math.sin(i * 0.3) * math.cos(j * 0.2))
+                for j in range(cells + 1) for i in range(cells + 1)]
+    triangles = []
+    for j in range(cells):
+        for i in range(cells):
+            a = j * (cells + 1) + i
+            b, c, d = a + 1, a + cells + 1, a + cells + 2
+            triangles += [(a, b, d), (a, d, c)]
+    return vertices, triangles
+
+
+def cells_for(size, bytes_per_quad):
+    return max(2, math.isqrt(size // bytes_per_quad))
+
+
+def stl_binary(size):
+    v, t = sheet(cells_for(size, 100))
+    record = struct.Struct("<12fH")
+    body = b"".join(record.pack(0, 0, 1, *v[a], *v[b], *v[c], 0) for a, b, c in t)
+    return b"sheet".ljust(80, b" ") + struct.pack("<I", len(t)) + body
+
+
+def stl_ascii(size):
+    v, t = sheet(cells_for(size, 500))
+    out = io.StringIO()
+    out.write("solid sheet\n")
+    for a, b, c in t:
+        out.write("facet normal 0 0 1\n outer loop\n")
+        for k in (a, b, c):
+            out.write(" vertex %.6f %.6f %.6f\n" % v[k])
+        out.write(" endloop\nendfacet\n")
+    out.write("endsolid sheet\n")
+    return out.getvalue().encode()
+
+
+def obj(size):
+    v, t = sheet(cells_for(size, 70))
+    lines = ["v %.6f %.6f %.6f" % p for p in v]
+    lines += ["f %d %d %d" % (a + 1, b + 1, c + 1) for a, b, c in t]
+    return ("\n".join(lines) + "\n").encode()
+
+
+def ply_header(kind, v, t):
+    return (f"ply\nformat {kind} 1.0\nelement vertex {len(v)}\nproperty float x\n"
+            f"property float y\nproperty float z\nelement face {len(t)}\n"
+            "property list uchar int vertex_indices\nend_header\n").encode()
+
+
+def ply_ascii(size):
+    v, t = sheet(cells_for(size, 60))
+    body = "".join("%.6f %.6f %.6f\n" % p for p in v)
+    body += "".join("3 %d %d %d\n" % f for f in t)
+    return ply_header("ascii", v, t) + body.encode()
+
+
+def ply_binary(size):
+    v, t = sheet(cells_for(size, 38))
+    body = b"".join(struct.pack("<3f", *p) for p in v)
+    body += b"".join(struct.pack("<B3i", 3, *f) for f in t)
+    return ply_header("binary_little_endian", v, t) + body
+
+
+def gltf_buffers(size):
+    v, t = sheet(cells_for(size, 36))
+    positions = b"".join(struct.pack("<3f", *p) for p in v)
+    indices = b"".join(struct.pack("<3I", *f) for f in t)
+    low = [min(p[k] for p in v) for k in range(3)]
+    high = [max(p[k] for p in v) for k in range(3)]
+    document = {
+        "asset": {"version": "2.0"},
+        "scene": 0, "scenes": [{"nodes": [0]}], "nodes": [{"mesh": 0}],
+        "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "indices": 1}]}],
+        "accessors": [
+            {"bufferView": 0, "componentType": 5126, "count": len(v), "type": "VEC3",
+             "min": low, "max": high},
+            {"bufferView": 1, "componentType": 5125, "count": 3 * len(t), "type": "SCALAR"},
+        ],
+        "bufferViews": [
+            {"buffer": 0, "byteOffset": 0, "byteLength": len(positions)},
+            {"buffer": 0, "byteOffset": len(positions), "byteLength": len(indices)},
+        ],
+        "buffers": [{"byteLength": len(positions) + len(indices)}],
+    }
+    return document, positions + indices
+
+
+def gltf(size):
+    document, data = gltf_buffers(size * 3 // 4)  # embedded as base64
+    document["buffers"][0]["uri"] = ("data:application/octet-stream;base64,"
+                                     + base64.b64encode(data).decode())
+    return json.dumps(document).encode()
+
+
+def glb(size):
+    document, data = gltf_buffers(size)
+    text = json.dumps(document).encode()
+    text += b" " * (-len(text) % 4)
+    data += b"\0" * (-len(data) % 4)
+    chunks = (struct.pack("<I4s", len(text), b"JSON") + text
+              + struct.pack("<I4s", len(data), b"BIN\0") + data)
+    return struct.pack("<4sII", b"glTF", 2, 12 + len(chunks)) + chunks
+
+
+def three_mf(size):
+    # About 7x smaller once deflated, as 3MF text usually is.
+    v, t = sheet(cells_for(size * 7, 150))
+    parts = ['<?xml version="1.0" encoding="UTF-8"?>\n<model unit="millimeter" '
+             'xmlns="http://schemas.microsoft.com/3dmanufacturing/core/2015/02">'
+             '<resources><object id="1" type="model"><mesh><vertices>']
+    parts += ['<vertex x="%.5f" y="%.5f" z="%.5f"/>' % p for p in v]
+    parts.append("</vertices><triangles>")
+    parts += ['<triangle v1="%d" v2="%d" v3="%d"/>' % f for f in t]
+    parts.append('</triangles></mesh></object></resources><build><item objectid="1"/></build>'
+                 "</model>\n")
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as package:
+        package.writestr("[Content_Types].xml",
+                         '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.'
+                         'openxmlformats.org/package/2006/content-types"><Default Extension="rels"'
+                         ' ContentType="application/vnd.openxmlformats-package.relationships+xml"'
+                         '/><Default Extension="model" ContentType="application/vnd.ms-package.'
+                         '3dmanufacturing-3dmodel+xml"/></Types>')
+        package.writestr("_rels/.rels",
+                         '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://'
+                         'schemas.openxmlformats.org/package/2006/relationships"><Relationship '
+                         'Target="/3D/3dmodel.model" Id="rel0" Type="http://schemas.microsoft.com/'
+                         '3dmanufacturing/2013/01/3dmodel"/></Relationships>')
+        package.writestr("3D/3dmodel.model", "".join(parts))
+    return buffer.getvalue()
+
+
+FORMATS = {
+    "binary.stl": stl_binary,
+    "ascii.stl": stl_ascii,
+    "sheet.obj": obj,
+    "ascii.ply": ply_ascii,
+    "binary.ply": ply_binary,
+    "sheet.gltf": gltf,
+    "sheet.glb": glb,
+    "sheet.3mf": three_mf,
+}
+
+
+# --- memory of the program and its web processes -------------------------------------------------
+
+def children_of():
+    tree = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+            tree.setdefault(int(fields[1]), []).append(int(entry))
+        except OSError:
+            continue
+    return tree
+
+
+def process_tree(root):
+    tree = children_of()
+    found, todo = [], [root]
+    while todo:
+        pid = todo.pop()
+        found.append(pid)
+        todo += tree.get(pid, [])
+    return found
+
+
+def pss_bytes(root):
+    total = 0
+    for pid in process_tree(root):
+        try:
+            with open(f"/proc/{pid}/smaps_rollup") as rollup:
+                for line in rollup:
+                    if line.startswith("Pss:"):
+                        total += int(line.split()[1]) * 1024
+                        break
+        except OSError:
+            continue
+    return total
+
+
+class PeakSampler(threading.Thread):
+    def __init__(self, root, interval=0.05):
+        super().__init__(daemon=True)
+        self.root, self.interval, self.peak = root, interval, 0
+        self.done = threading.Event()
+
+    def run(self):
+        while not self.done.is_set():
+            self.peak = max(self.peak, pss_bytes(self.root))
+            time.sleep(self.interval)
+
+    def stop(self):
+        self.done.set()
+        self.join()
+        return self.peak
+
+
+IDLE, LOADING = "Drop a model or open a file", "Loading model"
+STATUS = "return document.querySelector('.status-line')?.textContent.trim() ?? ''"
+
+
+def measure(name, content, folder):
+    path = folder / name
+    path.write_bytes(content)
+    with harness.Desktop("memory") as desktop, harness.Viewer(desktop, [], cwd=folder) as viewer:
+        viewer.wait_loaded()
+        time.sleep(3)
+        # Idle once it stops growing (to the nearest 4 MB).
+        harness.settle(lambda: pss_bytes(viewer.process.pid) // (4 * MB), 60, 2.0)
+        idle = pss_bytes(viewer.process.pid)
+        sampler = PeakSampler(viewer.process.pid)
+        sampler.start()
+        subprocess.run([str(harness.viewer_path()), str(path)], env=desktop.env(), check=True,
+                       capture_output=True, timeout=120)
+        status = harness.wait_for(
+            lambda: (lambda s: s if s not in (IDLE, LOADING) else None)(viewer.eval(STATUS)),
+            600, f"{name} to load", interval=0.5)
+        time.sleep(2)
+        peak = sampler.stop()
+    path.unlink()
+    return idle, peak, status
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--program", required=True, type=Path)
+    parser.add_argument("--megabytes", type=float, default=30.0)
+    parser.add_argument("--only", nargs="*", default=list(FORMATS))
+    options = parser.parse_args()
+    os.environ["VORN_VIEWER"] = str(options.program.resolve())
+    size = int(options.megabytes * MB)
+    folder = Path(os.environ.get("TMPDIR", "/tmp")) / f"vorn-memory-{os.getpid()}"
+    folder.mkdir()
+    print(f"{'file':<12} {'size MB':>8} {'idle MB':>8} {'peak MB':>8} {'factor':>7}  status")
+    try:
+        for name in options.only:
+            content = FORMATS[name](size)
+            idle, peak, status = measure(name, content, folder)
+            factor = (peak - idle) / len(content)
+            print(f"{name:<12} {len(content) / MB:8.1f} {idle / MB:8.0f} {peak / MB:8.0f} "
+                  f"{factor:7.2f}  {status}", flush=True)
+    finally:
+        for leftover in folder.iterdir():
+            leftover.unlink()
+        folder.rmdir()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,46 @@
+// Whether the machine has the memory to open a model file, judged from the file's size before a
+// byte of it is read. A file that would need more than the machine has free is refused with a
+// message instead of pushing the machine into swapping or the out-of-memory killer.
+//
+// The other limits on what a file may cost (how far a 3MF package may inflate, how many parts
+// and triangles it may expand to) are the page's, in ui/viewer/limits.js; the README lists both.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vorn {
+
+// Peak memory that opening a file of a format takes, per byte of the file. The figures and the
+// measurement behind each are in memory_budget.cpp.
+struct MemoryFactor {
+    std::string_view extension;  // lower case, without the dot
+    double per_file_byte;
+};
+extern const std::array<MemoryFactor, 6> MEMORY_FACTORS;
+// A file the dialog let through with another extension is still read and sent to the page,
+// which then refuses it: the costliest known format stands for it.
+double memory_factor_for(std::string_view path);
+
+// The memory the machine can still give without swapping, in bytes; nothing when unknown.
+using AvailableMemory = std::function<std::optional<std::uint64_t>()>;
+
+// This machine's figure: MemAvailable of /proc/meminfo on Linux.
+std::optional<std::uint64_t> machine_available_memory();
+
+// MemAvailable of a /proc/meminfo text, in bytes.
+std::optional<std::uint64_t> parse_mem_available(std::string_view meminfo);
+
+// The refusal text when opening the file at `path` would need more memory than `available`
+// reports; nothing when it fits, when the size or the free memory cannot be told (the read then
+// says what is wrong, or goes ahead).
+std::optional<std::string> memory_refusal(std::string_view path, const AvailableMemory& available);
+
+// "812 bytes", "2.3 KB", "612.3 MB", "1.5 GB" (powers of 1000, as file managers show sizes).
+std::string size_text(std::uint64_t bytes);
+
+}  // namespace vorn
