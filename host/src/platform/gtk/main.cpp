@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <expected>
 #include <string>
 #include <vector>
@@ -10,11 +11,29 @@
 #include "../../commands.h"
 #include "../../config.h"
 #include "../../launch.h"
+#include "../../session_bus_address.h"
 #include "application.h"
 #include "exit_codes.h"
 #include "gtk_shell.h"
 
+namespace {
+
+// Before any thread starts: the environment is changed only while the process is single.
+void keep_the_sandbox_off_unusable_buses() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address == nullptr) return;
+    const auto why = vorn::unusable_bus_address(address);
+    if (!why) return;
+    const std::string name(vorn::PRODUCT.name);
+    std::fprintf(stderr, "%s: the session bus address \"%s\" %s; running without the session bus\n",
+                 name.c_str(), address, why->c_str());
+    setenv("DBUS_SESSION_BUS_ADDRESS", vorn::DISABLED_BUS_ADDRESS, 1);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    keep_the_sandbox_off_unusable_buses();
     const std::vector<std::string> args(argv, argv + argc);
     vorn::LaunchArg launch_arg(vorn::find_model_argument(args));
 
