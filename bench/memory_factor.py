@@ -138,7 +138,7 @@ def glb(size):
 
 
 def three_mf(size):
-    # About 7x smaller once deflated, as 3MF text usually is.
+    # About 7x smaller once deflated (2.6 MB of package for 18.9 MB of XML at 3 MB).
     v, t = sheet(cells_for(size * 7, 150))
     parts = ['<?xml version="1.0" encoding="UTF-8"?>\n<model unit="millimeter" '
              'xmlns="http://schemas.microsoft.com/3dmanufacturing/core/2015/02">'

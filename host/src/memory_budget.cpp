@@ -28,8 +28,10 @@ constexpr std::array<MemoryFactor, 6> MEMORY_FACTORS{{
     // 41.6: the loader keeps every line's numbers in plain JavaScript arrays and unrolls the
     // shared vertices of the faces before the typed buffers are made.
     {"obj", 42},
-    // Measured on the deflated package: the XML text, its DOM and the meshes built from it.
-    {"3mf", 0},
+    // 119.6 for a 26.6 MB package (about 190 MB of XML; 134.8 at 2.6 MB): per byte of the
+    // deflated package, the XML inflated, decoded into a string, parsed into a DOM with a node
+    // per vertex and triangle, and the meshes built from that. The page bounds inflation itself.
+    {"3mf", 120},
     // ASCII 23.1, binary little-endian 25.3.
     {"ply", 26},
     // 17.0: the buffer comes inside the JSON as base64 text, decoded once more in the page.
