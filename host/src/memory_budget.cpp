@@ -48,18 +48,23 @@ static_assert(
     }(),
     "every model format has its memory factor, in the order of MODEL_EXTENSIONS");
 
+namespace {
+
+// `path` ends in "." and `extension`, whatever the case of its letters.
+bool has_extension(std::string_view path, std::string_view extension) {
+    if (path.size() < extension.size() + 1) return false;
+    const std::string_view tail = path.substr(path.size() - extension.size());
+    if (path[path.size() - extension.size() - 1] != '.') return false;
+    return std::equal(tail.begin(), tail.end(), extension.begin(), extension.end(),
+                      [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; });
+}
+
+}  // namespace
+
 double memory_factor_for(std::string_view path) {
     double costliest = 0;
     for (const MemoryFactor& format : MEMORY_FACTORS) {
-        const std::string suffix = "." + std::string(format.extension);
-        if (path.size() >= suffix.size()) {
-            const std::string_view tail = path.substr(path.size() - suffix.size());
-            const bool same = std::equal(tail.begin(), tail.end(), suffix.begin(), suffix.end(),
-                                         [](char a, char b) {
-                                             return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b;
-                                         });
-            if (same) return format.per_file_byte;
-        }
+        if (has_extension(path, format.extension)) return format.per_file_byte;
         costliest = std::max(costliest, format.per_file_byte);
     }
     return costliest;
