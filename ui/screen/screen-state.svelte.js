@@ -1,6 +1,8 @@
 // The screen's state and every flow that changes it: the launch model, Open, drops, files from a
 // second launch, choosing a model, and the failures they end in. Components render this state and
 // call these methods; the host bridge and the viewer come in from outside.
+import { tick } from "svelte";
+import { markLoadEnd, markLoadStart, markStage } from "../load-marks.js";
 import { unpackModelFile } from "../model-file.js";
 import { isSupportedFile } from "../viewer/import.js";
 import { isModelRefusal } from "../viewer/limits.js";
@@ -76,6 +78,7 @@ export class ScreenState {
     try {
       const file = await read();
       if (!this.#isCurrent(load)) return;
+      markStage("decoded");
       if (file == null) {
         onNothing();
         return;
@@ -87,6 +90,7 @@ export class ScreenState {
       if (this.#isCurrent(load)) {
         this.isLoading = false;
         this.#currentLoad = null;
+        markLoadEnd();
       }
     }
   }
@@ -94,13 +98,16 @@ export class ScreenState {
   // The launch file is asked for before the screen shows any sign of loading.
   async loadLaunchModel() {
     let record;
+    markLoadStart("launch-asked");
     try {
       record = await this.#host.invoke("get_launch_model");
+      markStage("answer");
     } catch (failure) {
+      markLoadEnd();
       this.showError(failure);
       return;
     }
-    if (record == null) return;
+    if (record == null) return markLoadEnd();
     await this.load({ read: async () => unpackModelFile(record, "") });
   }
 
@@ -118,9 +125,13 @@ export class ScreenState {
 
   async openPath(path) {
     this.#clearMessages();
+    markLoadStart("path-asked");
     await this.load({
-      read: async () =>
-        unpackModelFile(await this.#host.invoke("read_model_path", { filePath: path }), path),
+      read: async () => {
+        const record = await this.#host.invoke("read_model_path", { filePath: path });
+        markStage("answer");
+        return unpackModelFile(record, path);
+      },
     });
   }
 
@@ -226,6 +237,7 @@ export class ScreenState {
     this.selectedModelIndex = 0;
     this.currentStats = entries[0]?.stats;
     this.statusText = readyStatus(entries.length);
+    tick().then(() => markStage("stats-shown"));
   }
 
   // A failing command changes only the error text; the advice and the model stay.

@@ -73,6 +73,8 @@ export function createViewer(container, { colors, importer = defaultImporter }) 
   };
 
   let disposed = false;
+  // Set when a new model is in the scene: the next frame is the one that first draws it.
+  let markNextDraw = false;
 
   function resize() {
     const width = Math.max(container.clientWidth, 1);
@@ -89,7 +91,10 @@ export function createViewer(container, { colors, importer = defaultImporter }) 
 
   function renderFrame() {
     controls.update();
+    if (markNextDraw) performance.mark("vorn:draw-start");
     renderer.render(scene, camera);
+    if (markNextDraw) performance.mark("vorn:model-drawn");
+    markNextDraw = false;
     viewer.animationFrame = requestAnimationFrame(renderFrame);
   }
 
@@ -110,6 +115,7 @@ export function createViewer(container, { colors, importer = defaultImporter }) 
     let parts;
     try {
       parts = await importer.importModel(fileName, bytes);
+      performance.mark("vorn:parsed");
     } catch (error) {
       if (isCancelled()) throw supersededError();
       throw error;
@@ -124,6 +130,7 @@ export function createViewer(container, { colors, importer = defaultImporter }) 
     importer.disposeParts(viewer.parts);
     viewer.parts = parts;
     showPart(0);
+    markNextDraw = true;
     return parts.map(({ name, stats }) => ({ name, stats }));
   }
 

@@ -1,0 +1,318 @@
+#!/usr/bin/env python3
+"""The whole open of a model file in the real program, beside f3d: for each benchmark file, a cold
+start of the viewer with the file as its argument until the model is drawn, and f3d rendering the
+same file to a 1200x800 image, taking turns on the same X server; the median of the runs, the
+ratio, the peak memory of each, and where the viewer's time went, read from the page's own
+performance marks.
+
+  bench/open.py [--program EXE] [--runs 3] [--cache FOLDER] [NAME ...]
+
+Without --program it builds a release-optimised program with the test probe into build-bench/
+(the probe is how the marks are read; it adds a socket and nothing else). The model files are
+made by bench/model_files.py into the cache folder (default ~/.cache/vorn-bench).
+
+Memory: the viewer's is the proportional set size (PSS) summed over the program and every web
+process it started, sampled every 50 ms; f3d's is its peak resident size from the kernel.
+"""
+
+import argparse
+import json
+import os
+import shutil
+import socket
+import statistics
+import subprocess
+import sys
+import threading
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(ROOT / "host" / "tests" / "e2e"))
+sys.path.insert(0, str(ROOT / "bench"))
+
+import model_files  # noqa: E402
+from harness import Desktop  # noqa: E402
+
+# The rows, in order, and what each is measured against: f3d on the same file, or our own open
+# of another file (the 3MF against an STL of the same triangle count, which f3d 1.3 cannot open).
+ROWS = [
+    ("cube-stl", "f3d"),
+    ("stl-25mb", "f3d"),
+    ("stl-100mb", "f3d"),
+    ("glb-36mb", "f3d"),
+    ("obj-18mb", "f3d"),
+    ("3mf-200", "stl-1m"),
+]
+STAGES = [
+    ("window shown", "window"),
+    ("page loaded", "page"),
+    ("launch model asked", "launch-asked"),
+    ("answer in the page", "answer"),
+    ("bytes decoded", "decoded"),
+    ("parsed", "parsed"),
+    ("stats shown", "stats-shown"),
+    ("first frame drawn", "model-drawn"),
+]
+TIMEOUT = 180.0
+
+READ_MARKS = r"""
+const marks = performance.getEntriesByType("mark").filter((m) => m.name.startsWith("vorn:"));
+if (!marks.some((m) => m.name === "vorn:model-drawn")) {
+  const status = document.querySelector(".status-line")?.textContent ?? "";
+  return { done: false, status };
+}
+return {
+  done: true,
+  origin: performance.timeOrigin,
+  marks: marks.map((m) => [m.name.slice(5), m.startTime]),
+};
+"""
+
+
+class Probe:
+    """A client of the probe socket of a test build: one JSON request a line, one answer."""
+
+    def __init__(self, path):
+        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            self.sock.connect(str(path))
+        except OSError:
+            self.sock.close()
+            raise
+        self.stream = self.sock.makefile("rw", encoding="utf-8")
+
+    def request(self, op, **fields):
+        self.stream.write(json.dumps({"op": op, **fields}) + "\n")
+        self.stream.flush()
+        line = self.stream.readline()
+        if not line:
+            raise OSError("the probe closed")
+        answer = json.loads(line)
+        if not answer["ok"]:
+            raise ValueError(answer["error"])
+        return answer["value"]
+
+    def eval(self, body):
+        return self.request("eval", body=body)
+
+    def close(self):
+        self.stream.close()
+        self.sock.close()
+
+
+def build_program():
+    folder = ROOT / "build-bench"
+    print(f"building the release program with the probe into {folder} ...", file=sys.stderr)
+    env = dict(os.environ, VORN_BUILD_DIR=str(folder))
+    subprocess.run(
+        ["nice", str(ROOT / "scripts" / "build.sh"), "-DVORN_TEST_PROBE=ON", "-DVORN_BUILD_TESTS=OFF"],
+        check=True, env=env, stdout=subprocess.DEVNULL)
+    return folder / "src" / "platform" / "gtk" / "vorn-3d-viewer"
+
+
+def process_tree(root_pid):
+    """The process and all its descendants, from /proc."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        children.setdefault(int(fields[1]), []).append(int(entry))
+    tree, stack = [], [root_pid]
+    while stack:
+        pid = stack.pop()
+        tree.append(pid)
+        stack.extend(children.get(pid, []))
+    return tree
+
+
+def pss_bytes(pid):
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as rollup:
+            for line in rollup:
+                if line.startswith("Pss:"):
+                    return int(line.split()[1]) * 1024
+    except OSError:
+        pass
+    return 0
+
+
+class PeakMemory:
+    """Samples the summed PSS of a process tree on a thread until stopped; keeps the highest."""
+
+    def __init__(self, pid, interval=0.05):
+        self.pid, self.interval, self.peak = pid, interval, 0
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._run, daemon=True)
+        self._thread.start()
+
+    def _run(self):
+        while not self._stop.is_set():
+            self.peak = max(self.peak, sum(pss_bytes(pid) for pid in process_tree(self.pid)))
+            self._stop.wait(self.interval)
+
+    def stop(self):
+        self._stop.set()
+        self._thread.join()
+        return self.peak
+
+
+def open_in_viewer(desktop, program, path, run_folder):
+    """One cold start with `path`: seconds to the model drawn, peak PSS, stage times in ms."""
+    run_folder.mkdir(parents=True, exist_ok=True)
+    env = desktop.env(VORN_TEST_PROBE_DIR=str(run_folder))
+    started_epoch_ms = time.time() * 1000
+    started = time.perf_counter()
+    process = subprocess.Popen([str(program), str(path)], env=env, cwd=run_folder,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                               start_new_session=True)
+    memory = PeakMemory(process.pid)
+    probe = None
+    try:
+        socket_path = run_folder / "probe.sock"
+        deadline = time.monotonic() + TIMEOUT
+        result = None
+        while time.monotonic() < deadline:
+            if process.poll() is not None:
+                raise RuntimeError(f"the viewer ended early: {process.stderr.read().decode()[-400:]}")
+            try:
+                if probe is None and socket_path.exists():
+                    probe = Probe(socket_path)
+                if probe is not None:
+                    result = probe.eval(READ_MARKS)
+                    if result and result["done"]:
+                        break
+            except (OSError, ValueError, AssertionError):
+                if probe is not None:
+                    probe.close()
+                probe = None
+            time.sleep(0.05)
+        else:
+            status = (result or {}).get("status", "")
+            raise RuntimeError(f"{path.name}: the model was not drawn in {TIMEOUT:.0f} s ({status!r})")
+        timings = probe.request("timings")
+        time.sleep(0.3)  # the memory of the frames right after the first one counts as well
+        peak = memory.stop()
+    finally:
+        memory.stop()
+        if probe is not None:
+            probe.close()
+        desktop.stop(process)
+    # The host's figures count from the kernel's start time of the process; the page's from its
+    # time origin. Both are turned into milliseconds since the benchmark started the process.
+    host_start_epoch = timings["nowEpochMs"] - timings["nowMs"]
+    stages = {
+        "window": timings["firstPaintMs"] + host_start_epoch - started_epoch_ms,
+        "page": timings["loadFinishedMs"] + host_start_epoch - started_epoch_ms,
+    }
+    frames = []
+    for name, at in result["marks"]:
+        at_ms = result["origin"] + at - started_epoch_ms
+        if name == "frame":
+            frames.append(at_ms)
+        else:
+            stages[name] = at_ms
+    draw_start = stages["draw-start"]
+    # The page's frames during the load, up to the one that draws the model: the longest gap is
+    # the longest time the page could not draw; that last frame's own time is the GPU upload.
+    points = sorted(at for at in frames if stages["launch-asked"] <= at <= draw_start) + [draw_start]
+    gaps = [b - a for a, b in zip(points, points[1:])]
+    stages["stall"] = max(gaps, default=0.0)
+    stages["upload"] = stages["model-drawn"] - draw_start
+    seconds = stages["model-drawn"] / 1000.0
+    return seconds, peak, stages
+
+
+def open_in_f3d(desktop, path, folder):
+    """f3d rendering `path` to a 1200x800 image: seconds, peak resident bytes."""
+    f3d = shutil.which("f3d")
+    output = folder / "f3d.png"
+    output.unlink(missing_ok=True)
+    started = time.perf_counter()
+    process = subprocess.Popen([f3d, "--resolution=1200,800", f"--output={output}", str(path)],
+                               env=desktop.env(), stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(process.pid, 0)
+    seconds = time.perf_counter() - started
+    process.returncode = os.waitstatus_to_exitcode(status)
+    if process.returncode != 0 or not output.exists():
+        raise RuntimeError(f"f3d failed on {path.name} (exit {process.returncode})")
+    return seconds, usage.ru_maxrss * 1024
+
+
+def median(values):
+    return statistics.median(values) if values else float("nan")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--program", type=Path, help="a probe build of vorn-3d-viewer")
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--cache", type=Path, default=Path.home() / ".cache" / "vorn-bench")
+    parser.add_argument("names", nargs="*", help="rows to run (default: all)")
+    args = parser.parse_args()
+    if shutil.which("f3d") is None:
+        parser.error("f3d is not installed (scripts/deps.sh installs it)")
+    rows = [row for row in ROWS if not args.names or row[0] in args.names]
+    program = (args.program or build_program()).resolve()
+    needed = sorted({name for row in rows for name in row if name != "f3d"})
+    paths = model_files.ensure(args.cache, needed, log=lambda text: print(text, file=sys.stderr))
+
+    ours = {name: [] for name in needed}
+    theirs = {name: [] for name, reference in rows if reference == "f3d"}
+    with Desktop("bench-open") as desktop:
+        # One open of each kind first, not counted: the file cache and the shader cache are warm
+        # for both programs alike afterwards.
+        open_in_viewer(desktop, program, paths[needed[0]], desktop.folder / "warm")
+        open_in_f3d(desktop, paths[needed[0]], desktop.folder)
+        for run in range(args.runs):
+            for name in needed:
+                print(f"run {run + 1}/{args.runs}: {name}", file=sys.stderr)
+                ours[name].append(open_in_viewer(desktop, program, paths[name],
+                                                 desktop.folder / f"run-{run}-{name}"))
+                if name in theirs:
+                    theirs[name].append(open_in_f3d(desktop, paths[name], desktop.folder))
+
+    with open("/proc/loadavg") as load:
+        print(f"\nopen of a model file, cold start until drawn, median of {args.runs} "
+              f"(load average {load.read().split()[0]} on {os.cpu_count()} cores)\n")
+    print("| file | ours | reference | ratio | our peak PSS | reference peak | memory ratio |")
+    print("|---|---|---|---|---|---|---|")
+    for name, reference in rows:
+        seconds = median([r[0] for r in ours[name]])
+        peak = median([r[1] for r in ours[name]])
+        if reference == "f3d":
+            ref_label = "f3d"
+            ref_seconds = median([r[0] for r in theirs[name]])
+            ref_peak = median([r[1] for r in theirs[name]])
+        else:
+            ref_label = f"ours, {model_files.BY_NAME[reference].label}"
+            ref_seconds = median([r[0] for r in ours[reference]])
+            ref_peak = median([r[1] for r in ours[reference]])
+        print(f"| {model_files.BY_NAME[name].label} | {seconds:.2f} s | {ref_seconds:.2f} s "
+              f"({ref_label}) | {seconds / ref_seconds:.2f}x | {peak / 1e6:.0f} MB | "
+              f"{ref_peak / 1e6:.0f} MB | {peak / ref_peak:.2f}x |")
+
+    print(f"\nstages inside the viewer, ms from process start (median of {args.runs}); stall: the "
+          "longest gap between the page's frames during the load; upload: the first frame "
+          "with the model\n")
+    names = [name for name, _ in rows] + [n for n in needed if n not in dict(rows)]
+    print("| stage | " + " | ".join(names) + " |")
+    print("|---|" + "---|" * len(names))
+    for label, key in STAGES + [("longest stall", "stall"), ("first frame (upload)", "upload")]:
+        cells = []
+        for name in names:
+            values = [r[2][key] for r in ours[name] if key in r[2]]
+            cells.append(f"{median(values):.0f}" if values else "-")
+        print(f"| {label} | " + " | ".join(cells) + " |")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
