@@ -1,7 +1,17 @@
 // Turning the host's base64 text into bytes, and numbers into the texts of the stats panel.
 
-// The host sends a file as one standard base64 text; atob yields one character per byte.
-export function decodeBase64(text) {
+// The host sends a file as one standard base64 text. Engines that decode base64 into bytes
+// natively (Uint8Array.fromBase64) do it several times faster than atob and a loop, and without
+// the intermediate string of one character per byte.
+export function decodeBase64(text, nativeDecode = Uint8Array.fromBase64) {
+  if (typeof nativeDecode === "function") {
+    return nativeDecode.call(Uint8Array, text);
+  }
+  return decodeBase64WithAtob(text);
+}
+
+// atob yields one character per byte.
+export function decodeBase64WithAtob(text) {
   const binary = atob(text);
   const bytes = new Uint8Array(binary.length);
   for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);

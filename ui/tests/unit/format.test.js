@@ -1,7 +1,13 @@
 import { describe, expect, it } from "vitest";
-import { decodeBase64, formatCount, formatLength } from "../../format.js";
+import { decodeBase64, decodeBase64WithAtob, formatCount, formatLength } from "../../format.js";
 
-describe("decodeBase64", () => {
+// The engine's own decoder where it has one, else atob and a loop: both must give the same bytes.
+const decoders = [
+  ["atob and a loop", (text) => decodeBase64(text, undefined)],
+  ["the default", (text) => decodeBase64(text)],
+];
+
+describe.each(decoders)("decodeBase64 through %s", (_, decodeBase64) => {
   it.each([
     ["", []],
     ["AA==", [0]],
@@ -23,6 +29,22 @@ describe("decodeBase64", () => {
 
   it("refuses text that is not base64", () => {
     expect(() => decodeBase64("not base64!")).toThrow();
+  });
+});
+
+describe("decodeBase64's choice of decoder", () => {
+  it("hands the text to the engine's native decoder when there is one", () => {
+    const seen = [];
+    const native = function (text) {
+      seen.push([this, text]);
+      return new Uint8Array([7]);
+    };
+    expect([...decodeBase64("Bw==", native)]).toEqual([7]);
+    expect(seen).toEqual([[Uint8Array, "Bw=="]]);
+  });
+
+  it("falls back to atob when the engine has none", () => {
+    expect(decodeBase64("AAEC", undefined)).toEqual(decodeBase64WithAtob("AAEC"));
   });
 });
 
