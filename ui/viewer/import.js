@@ -1,8 +1,18 @@
 // Turns one model file (its name and bytes) into the displayable parts the viewport shows.
-import { Box3, Group, Mesh, MeshStandardMaterial, TextureLoader, Vector3 } from "three";
+import {
+  Box3,
+  BufferGeometry,
+  Float32BufferAttribute,
+  Group,
+  Mesh,
+  MeshStandardMaterial,
+  TextureLoader,
+  Vector3,
+} from "three";
 import { loadModule } from "./loaders.js";
 import { MISSING_VERTEX_MESSAGE, NON_NUMERIC_COORDINATES_MESSAGE } from "./messages.js";
 import { holdsMissingVertex } from "./obj-check.js";
+import { scanSimpleObj } from "./obj-scanner.js";
 import { standZUp } from "./orientation.js";
 import { checkPly } from "./ply-check.js";
 import { parseThreeMf } from "./threemf.js";
@@ -82,6 +92,8 @@ async function parsePly(buffer) {
 }
 
 async function parseObj(buffer) {
+  const simple = scanSimpleObj(new Uint8Array(buffer));
+  if (simple) return applyDefaultMaterials(objGroupFromArrays(simple));
   const { OBJLoader } = await loadModule("obj");
   const text = new TextDecoder().decode(buffer);
   const group = applyDefaultMaterials(new OBJLoader().parse(text));
@@ -101,6 +113,19 @@ function holdsNonNumericPosition(root) {
     for (let i = 0; i < values.length && !found; i++) found = Number.isNaN(values[i]);
   });
   return found;
+}
+
+// The group the full OBJ loader makes of a file without objects, groups or materials.
+function objGroupFromArrays({ positions, normals }) {
+  const geometry = new BufferGeometry();
+  geometry.setAttribute("position", new Float32BufferAttribute(positions, 3));
+  geometry.setAttribute("normal", new Float32BufferAttribute(normals, 3));
+  const group = new Group();
+  group.materialLibraries = [];
+  const mesh = new Mesh(geometry, createDefaultMaterial());
+  mesh.name = "";
+  group.add(mesh);
+  return group;
 }
 
 async function parseGltf(buffer) {

@@ -74,7 +74,10 @@ describe("native base64 decoding", () => {
       const text = btoa(binary);
       const native = decodeBase64(text);
       const fallback = decodeBase64WithAtob(text);
-      return native.length === bytes.length && native.every((v, i) => v === fallback[i] && v === bytes[i]);
+      return (
+        native.length === bytes.length &&
+        native.every((v, i) => v === fallback[i] && v === bytes[i])
+      );
     });
     expect(same).toBe(true);
   });
