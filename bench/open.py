@@ -261,7 +261,7 @@ def main():
         parser.error("f3d is not installed (scripts/deps.sh installs it)")
     rows = [row for row in ROWS if not args.names or row[0] in args.names]
     program = (args.program or build_program()).resolve()
-    needed = sorted({name for row in rows for name in row if name != "f3d"})
+    needed = list(dict.fromkeys(name for row in rows for name in row if name != "f3d"))
     paths = model_files.ensure(args.cache, needed, log=lambda text: print(text, file=sys.stderr))
 
     ours = {name: [] for name in needed}
@@ -269,8 +269,10 @@ def main():
     with Desktop("bench-open") as desktop:
         # One open of each kind first, not counted: the file cache and the shader cache are warm
         # for both programs alike afterwards.
-        open_in_viewer(desktop, program, paths[needed[0]], desktop.folder / "warm")
-        open_in_f3d(desktop, paths[needed[0]], desktop.folder)
+        warm = next(iter(theirs), None)
+        open_in_viewer(desktop, program, paths[warm or needed[0]], desktop.folder / "warm")
+        if warm:
+            open_in_f3d(desktop, paths[warm], desktop.folder)
         for run in range(args.runs):
             for name in needed:
                 print(f"run {run + 1}/{args.runs}: {name}", file=sys.stderr)
