@@ -108,7 +108,14 @@ export class ScreenState {
       return;
     }
     if (record == null) return markLoadEnd();
-    await this.load({ read: async () => unpackModelFile(record, "") });
+    // The record's base64 text is as big as the file and a third: it is let go once decoded.
+    await this.load({
+      read: async () => {
+        const taken = record;
+        record = null;
+        return unpackModelFile(taken, "");
+      },
+    });
   }
 
   async listenForOpenFile() {

@@ -218,9 +218,11 @@ function shortenDataUriInError(error) {
 }
 
 // The parsers measure the file by the buffer's length, so they must never see bytes around the
-// view that the caller happened to hand over.
+// view that the caller happened to hand over. A view of a whole buffer is handed over as it is: a
+// second copy of a big file would only cost time and memory, and no parser writes to its input.
 export function exactArrayBuffer(bytes) {
   if (bytes instanceof ArrayBuffer) return bytes.slice(0);
+  if (bytes.byteOffset === 0 && bytes.byteLength === bytes.buffer.byteLength) return bytes.buffer;
   return bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
 }
 

@@ -371,6 +371,11 @@ describe("exactArrayBuffer", () => {
     expect([...new Uint8Array(buffer)]).toEqual([1, 2, 3]);
     expect(buffer).not.toBe(view.buffer);
   });
+
+  it("hands over the buffer of a view that covers all of it, without a copy", () => {
+    const view = new Uint8Array([1, 2, 3]);
+    expect(exactArrayBuffer(view)).toBe(view.buffer);
+  });
 });
 
 describe("disposeParts", () => {
