@@ -276,10 +276,17 @@ def main():
         for run in range(args.runs):
             for name in needed:
                 print(f"run {run + 1}/{args.runs}: {name}", file=sys.stderr)
-                ours[name].append(open_in_viewer(desktop, program, paths[name],
-                                                 desktop.folder / f"run-{run}-{name}"))
+                # A run that fails is reported and left out; the other runs still count.
+                try:
+                    ours[name].append(open_in_viewer(desktop, program, paths[name],
+                                                     desktop.folder / f"run-{run}-{name}"))
+                except RuntimeError as failure:
+                    print(f"  failed, left out: {failure}", file=sys.stderr)
                 if name in theirs:
-                    theirs[name].append(open_in_f3d(desktop, paths[name], desktop.folder))
+                    try:
+                        theirs[name].append(open_in_f3d(desktop, paths[name], desktop.folder))
+                    except RuntimeError as failure:
+                        print(f"  f3d failed, left out: {failure}", file=sys.stderr)
 
     with open("/proc/loadavg") as load:
         print(f"\nopen of a model file, cold start until drawn, median of {args.runs} "
