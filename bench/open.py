@@ -280,11 +280,16 @@ def main():
                 try:
                     ours[name].append(open_in_viewer(desktop, program, paths[name],
                                                      desktop.folder / f"run-{run}-{name}"))
+                    seconds, peak, stages = ours[name][-1]
+                    print(f"  ours {seconds:.2f} s, peak {peak / 1e6:.0f} MB, longest stall "
+                          f"{stages['stall']:.0f} ms", file=sys.stderr)
                 except RuntimeError as failure:
                     print(f"  failed, left out: {failure}", file=sys.stderr)
                 if name in theirs:
                     try:
                         theirs[name].append(open_in_f3d(desktop, paths[name], desktop.folder))
+                        seconds, peak = theirs[name][-1]
+                        print(f"  f3d {seconds:.2f} s, peak {peak / 1e6:.0f} MB", file=sys.stderr)
                     except RuntimeError as failure:
                         print(f"  f3d failed, left out: {failure}", file=sys.stderr)
 
