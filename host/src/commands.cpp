@@ -143,9 +143,7 @@ void dispatch(std::string_view name, const Json& args, CommandContext& context, 
     };
 
     if (name == GET_LAUNCH_MODEL) {
-        once->run([&] {
-            (*once)(get_launch_model(context.launch_arg, context.available_memory));
-        });
+        once->run([&] { (*once)(get_launch_model(context.launch_arg, context.available_memory)); });
     } else if (name == READ_MODEL_PATH) {
         with_string("filePath", [&](const std::string& path) {
             return read_model_path(path, context.available_memory);

@@ -55,8 +55,9 @@ bool has_extension(std::string_view path, std::string_view extension) {
     if (path.size() < extension.size() + 1) return false;
     const std::string_view tail = path.substr(path.size() - extension.size());
     if (path[path.size() - extension.size() - 1] != '.') return false;
-    return std::equal(tail.begin(), tail.end(), extension.begin(), extension.end(),
-                      [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; });
+    return std::equal(
+        tail.begin(), tail.end(), extension.begin(), extension.end(),
+        [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; });
 }
 
 }  // namespace
@@ -128,9 +129,10 @@ std::optional<std::string> memory_refusal(std::string_view path, const Available
     if (!free_bytes) return std::nullopt;
     const double needed = static_cast<double>(size) * memory_factor_for(path);
     if (needed <= static_cast<double>(*free_bytes)) return std::nullopt;
-    return "This file is " + size_text(size) + ", too large to open with the memory available: " +
-           "it needs about " + size_text(static_cast<std::uint64_t>(needed)) + " and " +
-           size_text(*free_bytes) + " is free.";
+    return "This file is " + size_text(size) +
+           ", too large to open with the memory available: " + "it needs about " +
+           size_text(static_cast<std::uint64_t>(needed)) + " and " + size_text(*free_bytes) +
+           " is free.";
 }
 
 }  // namespace vorn

@@ -33,7 +33,8 @@ class PageEvents {
     std::vector<std::string> release_held();
 
   private:
-    std::vector<std::string> scripts_for(std::string_view name, std::string_view payload_json) const;
+    std::vector<std::string> scripts_for(std::string_view name,
+                                         std::string_view payload_json) const;
 
     ListenerRegistry listeners_;
     std::map<std::string, std::string, std::less<>> held_;

@@ -30,7 +30,8 @@ std::optional<std::string> on_second_instance(std::span<const std::string> args,
         shell.emit_event("open-file", to_json_text(Json(*path)));
         return std::nullopt;
     }
-    return unopened_arguments_note(args.subspan(1), std::span<const std::string>(resolved).subspan(1));
+    return unopened_arguments_note(args.subspan(1),
+                                   std::span<const std::string>(resolved).subspan(1));
 }
 
 }  // namespace vorn

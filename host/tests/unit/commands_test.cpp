@@ -140,15 +140,17 @@ TEST_F(Commands, AFileTooLargeForTheFreeMemoryIsRefusedBeforeItIsRead) {
     const double need = 1000 * memory_factor_for(part);
     const auto too_little = static_cast<std::uint64_t>(need) - 1;
     const auto enough = static_cast<std::uint64_t>(need) + 1;
-    const std::string refusal = "This file is 1.0 KB, too large to open with the memory "
-                                "available: it needs about " +
-                                size_text(static_cast<std::uint64_t>(need)) + " and " +
-                                size_text(too_little) + " is free.";
+    const std::string refusal =
+        "This file is 1.0 KB, too large to open with the memory "
+        "available: it needs about " +
+        size_text(static_cast<std::uint64_t>(need)) + " and " + size_text(too_little) + " is free.";
     const std::string data = base64_encode(std::as_bytes(std::span(content)));
 
     // Each way a file reaches the page, with the machine's free memory as the case gives it.
     const std::function<std::shared_ptr<Outcome>(CommandContext&)> ways[] = {
-        [&](CommandContext& ctx) { return call(ctx, "read_model_path", {{"filePath", part}}); },
+        [&](CommandContext& ctx) {
+            return call(ctx, "read_model_path", {{"filePath", part}});
+        },
         [&](CommandContext& ctx) {
             auto outcome = call(ctx, "open_model_file");
             shell.close_dialog(DialogPickedPath{part});

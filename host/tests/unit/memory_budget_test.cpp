@@ -35,10 +35,17 @@ TEST(MemoryBudget, MemAvailableIsReadFromTheKernelsText) {
 
 TEST(MemoryBudget, SizesAreWrittenAsFileManagersDo) {
     const std::pair<std::uint64_t, std::string_view> cases[] = {
-        {0, "0 bytes"},          {1, "1 byte"},          {999, "999 bytes"},
-        {1000, "1.0 KB"},        {2345, "2.3 KB"},       {999949, "999.9 KB"},
-        {999950, "1.0 MB"},      {612345678, "612.3 MB"}, {1500000000, "1.5 GB"},
-        {24000000000000, "24.0 TB"}, {24000000000000000, "24000.0 TB"},
+        {0, "0 bytes"},
+        {1, "1 byte"},
+        {999, "999 bytes"},
+        {1000, "1.0 KB"},
+        {2345, "2.3 KB"},
+        {999949, "999.9 KB"},
+        {999950, "1.0 MB"},
+        {612345678, "612.3 MB"},
+        {1500000000, "1.5 GB"},
+        {24000000000000, "24.0 TB"},
+        {24000000000000000, "24000.0 TB"},
     };
     for (const auto& [bytes, text] : cases) EXPECT_EQ(size_text(bytes), text) << bytes;
 }

@@ -42,17 +42,16 @@ TEST_F(PageEventsTest, AnEventBeforeAnyListenerWaitsForTheFirstAndOnlyTheNewestI
     send(R"({"id":1,"kind":"invoke","cmd":"get_launch_model","args":{}})");
     send(R"({"id":2,"kind":"listen","event":"other"})");  // another event's listener: still held
     send(R"({"id":3,"kind":"listen","event":"open-file"})");
-    EXPECT_EQ(ran, (std::vector<std::string>{reply_script(1, true, Json(nullptr)),
-                                             reply_script(2, true, Json(1)),
-                                             reply_script(3, true, Json(2)),
-                                             delivered(2, "/b.stl")}));
+    EXPECT_EQ(ran, (std::vector<std::string>{
+                       reply_script(1, true, Json(nullptr)), reply_script(2, true, Json(1)),
+                       reply_script(3, true, Json(2)), delivered(2, "/b.stl")}));
 
     // Delivered once: a second listener does not get it again; later events go straight out.
     ran.clear();
     send(R"({"id":4,"kind":"listen","event":"open-file"})");
     emit("open-file", "/c.stl");
-    EXPECT_EQ(ran, (std::vector<std::string>{reply_script(4, true, Json(3)),
-                                             delivered(2, "/c.stl"), delivered(3, "/c.stl")}));
+    EXPECT_EQ(ran, (std::vector<std::string>{reply_script(4, true, Json(3)), delivered(2, "/c.stl"),
+                                             delivered(3, "/c.stl")}));
 }
 
 TEST_F(PageEventsTest, AHeldEventOutlivesADocumentThatNeverListened) {
@@ -64,8 +63,8 @@ TEST_F(PageEventsTest, AHeldEventOutlivesADocumentThatNeverListened) {
     events.new_document();  // a reload before anyone listened keeps it
     ran.clear();
     send(R"({"id":1,"kind":"listen","event":"open-file"})");
-    EXPECT_EQ(ran, (std::vector<std::string>{reply_script(1, true, Json(1)),
-                                             delivered(1, "/late.stl")}));
+    EXPECT_EQ(
+        ran, (std::vector<std::string>{reply_script(1, true, Json(1)), delivered(1, "/late.stl")}));
 }
 
 TEST_F(PageEventsTest, HeldIsReplacedAndAnUnlistenedEventIsHeldAgain) {
@@ -75,8 +74,8 @@ TEST_F(PageEventsTest, HeldIsReplacedAndAnUnlistenedEventIsHeldAgain) {
     emit("open-file", "/y.stl");
     ran.clear();
     send(R"({"id":3,"kind":"listen","event":"open-file"})");
-    EXPECT_EQ(ran, (std::vector<std::string>{reply_script(3, true, Json(2)),
-                                             delivered(2, "/y.stl")}));
+    EXPECT_EQ(ran,
+              (std::vector<std::string>{reply_script(3, true, Json(2)), delivered(2, "/y.stl")}));
 }
 
 }  // namespace

@@ -27,8 +27,9 @@ TEST(SessionBusAddress, SocketsInTheRootFolderAndMissingSocketsAreKeptFromTheWeb
     const std::string bus = dir / "bus";
     const int fd = bound_socket(bus);
     const std::string not_a_socket = dir.write("plain", "");
-    const std::string root = "names a socket in the root folder, where the web view's sandbox "
-                             "would create files";
+    const std::string root =
+        "names a socket in the root folder, where the web view's sandbox "
+        "would create files";
     const std::string missing = "names a socket that does not exist";
 
     const std::pair<std::string, std::optional<std::string>> cases[] = {
@@ -52,7 +53,8 @@ TEST(SessionBusAddress, SocketsInTheRootFolderAndMissingSocketsAreKeptFromTheWeb
         {"unix:path=" + not_a_socket, missing},
         {"unix:path=" + bus + ";unix:path=" + dir / "gone", missing},
     };
-    for (const auto& [address, why] : cases) EXPECT_EQ(unusable_bus_address(address), why) << address;
+    for (const auto& [address, why] : cases)
+        EXPECT_EQ(unusable_bus_address(address), why) << address;
     ::close(fd);
 }
 
