@@ -1,8 +1,8 @@
 // The glTF import under the page's content policy in a real browser: images load through image
 // elements from blob: and data: URLs, embedded buffers need no fetch, and nothing that a file
 // names beside itself is ever requested.
-import { afterAll, beforeAll, beforeEach, describe, expect, test } from "vitest";
-import { launchChromium, startViteServer } from "./harness.js";
+import { beforeEach, describe, expect } from "vitest";
+import { browserTest } from "./fixtures.js";
 
 // The product's policy, with the bridge origin of the GTK shell.
 const POLICY =
@@ -23,21 +23,18 @@ const contentPolicy = {
   },
 };
 
-let server;
-let browser;
-let page;
-
-beforeAll(async () => {
-  server = await startViteServer({ plugins: [contentPolicy] });
-  browser = await launchChromium();
-  page = await browser.context.newPage();
-  await page.goto(`${server.url}/tests/browser/pages/import.html`);
-  await page.waitForFunction(() => window.testbedReady === true);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
+// One page for the whole file: the tests only read what it imports.
+const test = browserTest({ vitePlugins: [contentPolicy] }).extend({
+  page: [
+    async ({ chromium, sources }, use) => {
+      const page = await chromium.context.newPage();
+      await page.goto(`${sources.url}/tests/browser/pages/import.html`);
+      await page.waitForFunction(() => window.testbedReady === true);
+      await use(page);
+      await page.close();
+    },
+    { scope: "file" },
+  ],
 });
 
 beforeEach(() => {
@@ -47,7 +44,7 @@ beforeEach(() => {
 const TRIANGLE = { vertices: 3, faces: 1, boundingBox: { x: 2, y: 3, z: 0 } };
 
 describe("glTF under the content policy", () => {
-  test("the policy is in force: the page cannot fetch a data: URL", async () => {
+  test("the policy is in force: the page cannot fetch a data: URL", async ({ page }) => {
     const outcome = await page.evaluate(() =>
       fetch("data:,x").then(
         () => "fetched",
@@ -57,11 +54,11 @@ describe("glTF under the content policy", () => {
     expect(outcome).toBe("refused");
   });
 
-  test.each([
+  test.for([
     ["kept in the binary chunk", "bufferView", {}],
     ["given as a data: URI", "data", {}],
     ["given as a data: URI in a JSON file with a data: buffer", "data", { bufferUri: "data" }],
-  ])("shows a texture %s", async (_, imageIn, options) => {
+  ])("shows a texture %s", async ([, imageIn, options], { page }) => {
     const summary = await page.evaluate(
       async ({ imageIn, options }) => {
         const bytes = await window.testbed.texturedTriangle(imageIn, options);
@@ -75,7 +72,7 @@ describe("glTF under the content policy", () => {
     });
   });
 
-  test("leaves off an image named beside the file, without asking for it", async () => {
+  test("leaves off an image named beside the file, without asking for it", async ({ page }) => {
     const summary = await page.evaluate(async () => {
       const bytes = await window.testbed.texturedTriangle("relative");
       return window.testbed.importSummary("textured.glb", bytes);
@@ -84,7 +81,7 @@ describe("glTF under the content policy", () => {
     expect(requested.filter((path) => path.includes("texture.png"))).toEqual([]);
   });
 
-  test("refuses a buffer named beside the file, without asking for it", async () => {
+  test("refuses a buffer named beside the file, without asking for it", async ({ page }) => {
     const summary = await page.evaluate(() => {
       const { triangleGltf, gltfText, importSummary } = window.testbed;
       return importSummary("scene.gltf", gltfText(triangleGltf({ uri: "scene.bin" }).json));
@@ -95,7 +92,7 @@ describe("glTF under the content policy", () => {
 });
 
 describe("3MF under the content policy", () => {
-  test("shows the texture of a flattened package", async () => {
+  test("shows the texture of a flattened package", async ({ page }) => {
     const summary = await page.evaluate(async () => {
       const { texturedThreeMf, importThreeMfSummary } = window.testbed;
       return importThreeMfSummary("textured.3mf", await texturedThreeMf());

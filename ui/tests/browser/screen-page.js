@@ -1,25 +1,6 @@
 // Opening the built screen in Chromium with a fake host, and reading what it shows.
-import { rm } from "node:fs/promises";
 import { expect } from "vitest";
-import { buildUi, launchChromium, serveDirectory } from "./harness.js";
-import { installFakeHost } from "./fake-host.js";
-
-// One build, one server and one browser for a whole test file.
-export async function startScreenSuite() {
-  const dist = await buildUi();
-  const server = await serveDirectory(dist);
-  const browser = await launchChromium();
-  return {
-    dist,
-    url: server.url,
-    browser,
-    async close() {
-      await browser.close();
-      await server.close();
-      await rm(dist, { recursive: true, force: true });
-    },
-  };
-}
+import { installFakeHost, modelFile, ok } from "./fake-host.js";
 
 // Records every distinct look of the loading-related parts of the screen, so that a test can
 // tell which states the screen went through, however briefly.
@@ -31,10 +12,10 @@ function recordScreenStates() {
     const state = {
       open: open.textContent.trim(),
       disabled: open.disabled,
-      spin: document.querySelector(".status-line > span")?.classList.contains("spin") ?? false,
+      spin: Boolean(document.querySelector(".status-line .spin")),
       emptyState: Boolean(document.querySelector(".empty-state")),
       subtitle: document.querySelector(".brand p")?.textContent ?? "",
-      status: document.querySelector(".status-line > span:last-child")?.textContent ?? "",
+      status: document.querySelector(".status-line")?.textContent.trim() ?? "",
     };
     const last = window.__screenStates.at(-1);
     if (!last || JSON.stringify(last) !== JSON.stringify(state)) window.__screenStates.push(state);
@@ -47,8 +28,8 @@ function recordScreenStates() {
   });
 }
 
-// A new page with the fake host in place and the screen mounted.
-// `initScripts` run in the page before its own script.
+// A new page with the fake host in place and the screen mounted; `suite` holds the browser and
+// the URL of the built UI. `initScripts` run in the page before its own script.
 export async function openScreen(
   suite,
   rules = {},
@@ -73,14 +54,14 @@ export function readScreen(page) {
   return page.evaluate(() => {
     const text = (selector) => document.querySelector(selector)?.textContent.trim() ?? null;
     const open = document.querySelector(".primary-button");
-    const rows = [...document.querySelectorAll(".stats-panel dl > div")];
+    const rows = [...document.querySelectorAll(".stats-panel dl div")];
     const recovery = document.querySelector(".recovery-box");
     return {
       subtitle: text(".brand p"),
       open: open.textContent.trim(),
       openDisabled: open.disabled,
-      spin: document.querySelector(".status-line > span").classList.contains("spin"),
-      status: text(".status-line > span:last-child"),
+      spin: Boolean(document.querySelector(".status-line .spin")),
+      status: text(".status-line"),
       emptyState: text(".empty-state"),
       dragging: document.querySelector(".viewer-shell").classList.contains("dragging"),
       overlay: text(".drop-overlay"),
@@ -159,4 +140,65 @@ export async function waitForOpenFileListener(host) {
 
 export function commandsCalled(host) {
   return host.calls().then((calls) => calls.map((call) => call.cmd));
+}
+
+// Clicks a button as a user finds it: by its role and its accessible name.
+export function clickButton(page, name) {
+  return page.getByRole("button", { name, exact: true }).click();
+}
+
+// Clicks the button of the model list's entry `index`.
+export function clickModel(page, index) {
+  return page
+    .getByLabel("Models in file")
+    .getByRole("listitem")
+    .nth(index)
+    .getByRole("button")
+    .click();
+}
+
+// Opens the screen with `fileName` as the launch file and waits until the status reads `status`.
+export async function showScreenFile(openScreen, fileName, bytes, status, options = {}) {
+  const opened = await openScreen(
+    { get_launch_model: ok(modelFile(fileName, `/models/${fileName}`, bytes)) },
+    options,
+  );
+  await waitForStatus(opened.page, status);
+  return opened;
+}
+
+// The page boxes of the elements that `selectors` name (null for a missing one).
+export function boxes(page, selectors) {
+  return page.evaluate((list) => {
+    const result = {};
+    for (const selector of list) {
+      const element = document.querySelector(selector);
+      if (!element) {
+        result[selector] = null;
+        continue;
+      }
+      const { left, top, right, bottom, width, height } = element.getBoundingClientRect();
+      result[selector] = { left, top, right, bottom, width, height };
+    }
+    return result;
+  }, selectors);
+}
+
+// The computed values of `properties` on the element that `selector` names.
+export function styles(page, selector, properties) {
+  return page.evaluate(
+    ([sel, props]) => {
+      const style = getComputedStyle(document.querySelector(sel));
+      return Object.fromEntries(props.map((prop) => [prop, style.getPropertyValue(prop)]));
+    },
+    [selector, properties],
+  );
+}
+
+// Opens the screen and its About dialog.
+export async function openAboutDialog(openScreen, rules = {}, options = {}) {
+  const opened = await openScreen(rules, options);
+  await clickButton(opened.page, "About");
+  await opened.page.waitForSelector(".modal-backdrop");
+  return opened;
 }

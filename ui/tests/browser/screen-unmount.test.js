@@ -1,32 +1,18 @@
 // What the screen gives back when it is unmounted: the "open-file" subscription and the viewer.
 import { svelte } from "@sveltejs/vite-plugin-svelte";
-import { afterAll, afterEach, beforeAll, expect, it } from "vitest";
-import { launchChromium, startViteServer } from "./harness.js";
+import { expect } from "vitest";
+import { browserTest } from "./fixtures.js";
 import { hold, installFakeHost, ok } from "./fake-host.js";
 
-let server;
-let browser;
+const it = browserTest({ vitePlugins: [svelte()] });
+
 let page;
 
-beforeAll(async () => {
-  server = await startViteServer({ plugins: [svelte()] });
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-afterEach(async () => {
-  await page?.close();
-});
-
-async function mountScreen(rules) {
-  page = await browser.context.newPage();
-  const host = await installFakeHost(page, rules);
-  await page.goto(`${server.url}/tests/browser/pages/screen-mount.html`);
-  await page.waitForFunction(() => window.screenPageReady === true);
+async function mountScreen(openTestPage, rules) {
+  let host;
+  page = await openTestPage("screen-mount.html", async (fresh) => {
+    host = await installFakeHost(fresh, rules);
+  });
   await page.evaluate(() => window.mountScreen());
   await page.waitForSelector(".viewer-shell canvas");
   return host;
@@ -44,8 +30,8 @@ const canvasReleased = () =>
     return gl === null || gl.isContextLost();
   });
 
-it("ends the open-file subscription and disposes the viewer", async () => {
-  const host = await mountScreen({});
+it("ends the open-file subscription and disposes the viewer", async ({ openTestPage }) => {
+  const host = await mountScreen(openTestPage, {});
   await expect.poll(() => host.listeners()).toEqual([{ listener: 1, event: "open-file" }]);
   await keepCanvas();
   expect(await canvasReleased()).toBe(false);
@@ -57,8 +43,10 @@ it("ends the open-file subscription and disposes the viewer", async () => {
   expect(await page.evaluate(() => document.querySelector(".viewer-shell"))).toBeNull();
 });
 
-it("ends a subscription that comes into place only after the screen is gone", async () => {
-  const host = await mountScreen({ listen: hold() });
+it("ends a subscription that comes into place only after the screen is gone", async ({
+  openTestPage,
+}) => {
+  const host = await mountScreen(openTestPage, { listen: hold() });
   await expect.poll(() => host.held()).toEqual(["listen"]);
   await page.evaluate(() => window.unmountScreen());
   await host.release("listen", ok(null));

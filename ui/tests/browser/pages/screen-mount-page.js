@@ -12,4 +12,4 @@ window.mountScreen = () => {
 
 window.unmountScreen = () => unmount(screen);
 
-window.screenPageReady = true;
+window.testbedReady = true;

@@ -1,0 +1,255 @@
+// The page's structure in Chromium: the entry document, the element tree and the icons.
+import { readFile } from "node:fs/promises";
+import { join } from "node:path";
+import { describe, expect } from "vitest";
+import { test as it } from "./fixtures.js";
+import { modelFile, ok } from "./fake-host.js";
+import { brokenBytes } from "./screen-fixtures.js";
+import { THREE_MF_ERROR, assembly } from "./screen-cases.js";
+import { clickButton, showScreenFile, waitForStatus } from "./screen-page.js";
+
+let page;
+const open = async (openScreen, rules, options) => ({ page } = await openScreen(rules, options));
+const showFile = async (openScreen, ...file) =>
+  ({ page } = await showScreenFile(openScreen, ...file));
+
+describe("entry document", () => {
+  it("holds, in order, charset, viewport, icon, title, script, preload and stylesheet", async ({
+    builtUi,
+  }) => {
+    const html = await readFile(join(builtUi.dist, "index.html"), "utf8");
+    const head = html.match(/<head>([\s\S]*)<\/head>/)[1];
+    const tags = [...head.matchAll(/<(meta|link|title|script)\b([^>]*)>/g)].map((m) => [
+      m[1],
+      m[2].trim(),
+    ]);
+    expect(tags.map(([tag]) => tag)).toEqual([
+      "meta",
+      "meta",
+      "link",
+      "title",
+      "script",
+      "link",
+      "link",
+    ]);
+    expect(tags[0][1]).toMatch(/^charset="UTF-8"/);
+    expect(tags[1][1]).toMatch(/name="viewport" content="width=device-width, initial-scale=1.0"/);
+    expect(tags[2][1]).toMatch(/rel="icon" href="\/favicon.ico"/);
+    expect(head).toMatch(/<title>VORN 3D Viewer<\/title>/);
+    expect(tags[4][1]).toMatch(/^type="module" crossorigin src="\/assets\/index-[\w-]+\.js"$/);
+    expect(tags[5][1]).toMatch(
+      /^rel="modulepreload" crossorigin href="\/assets\/three-[\w-]+\.js"$/,
+    );
+    expect(tags[6][1]).toMatch(/^rel="stylesheet" crossorigin href="\/assets\/index-[\w-]+\.css"$/);
+    expect(html).toMatch(/^<!doctype html>\s*<html lang="en">/i);
+    expect(html.match(/<body>([\s\S]*)<\/body>/)[1].trim()).toBe('<div id="app"></div>');
+  });
+
+  it("mounts only main.app-shell into the app element, with the screen inside", async ({
+    openScreen,
+  }) => {
+    await open(openScreen);
+    const tree = await page.evaluate(() => {
+      const app = document.getElementById("app");
+      return {
+        app: [...app.children].map((child) => `${child.tagName}.${child.className}`),
+        shell: [...app.firstElementChild.children].map((c) => c.tagName),
+        body: [...document.body.children].map((child) => child.tagName),
+        logo: document.querySelector(".brand-logo").getAttribute("src"),
+      };
+    });
+    expect(tree.app).toEqual(["MAIN.app-shell"]);
+    expect(tree.shell).toEqual(["SECTION"]);
+    expect(tree.body).toEqual(["DIV"]);
+    expect(tree.logo).toMatch(/^\/assets\/logo-[\w-]+\.png$/);
+  });
+});
+
+describe("element tree", () => {
+  it("has the screen's elements with their classes, roles, labels and button types", async ({
+    openScreen,
+  }) => {
+    await showFile(openScreen, "assembly.3mf", assembly, "Ready · 3 models");
+    const tree = await page.evaluate(() => {
+      const strip = (element) =>
+        [...element.classList].filter((name) => !name.startsWith("svelte-")).join(".");
+      const describe = (element, depth) => {
+        if (element.tagName === "svg" || element.tagName === "CANVAS")
+          return element.tagName.toLowerCase();
+        const name = [element.tagName.toLowerCase(), strip(element)].filter(Boolean).join(".");
+        const attributes = ["role", "aria-label", "type", "alt"]
+          .filter((attribute) => element.hasAttribute(attribute))
+          .map((attribute) => `[${attribute}=${element.getAttribute(attribute)}]`)
+          .join("");
+        const children = [...element.children].map((child) => describe(child, depth + 1));
+        return children.length ? { [name + attributes]: children } : name + attributes;
+      };
+      return describe(document.querySelector(".viewer-shell"), 0);
+    });
+    const entry = (button) => ({ li: [{ [button]: ["span.model-name", "span.model-verts"] }] });
+    const activeLi = entry("button.active[type=button]");
+    const li = entry("button[type=button]");
+    expect(tree).toEqual({
+      "section.viewer-shell[role=application][aria-label=VORN 3D Viewer]": [
+        {
+          "header.topbar": [
+            { "div.brand": ["img.brand-logo[alt=]", { div: ["h1", "p"] }] },
+            {
+              "div.topbar-actions": [
+                { "button.primary-button[type=button]": ["svg", "span"] },
+                { "button.secondary-button[type=button]": ["svg", "span"] },
+              ],
+            },
+          ],
+        },
+        {
+          "div.workspace": [
+            { "div.viewport-wrap": [{ "div.viewport": ["canvas"] }] },
+            {
+              "aside.stats-panel[aria-label=Model stats]": [
+                {
+                  "div.model-list[aria-label=Models in file]": [
+                    { "div.panel-heading": ["span", "span.count"] },
+                    { ul: [activeLi, li, li] },
+                  ],
+                },
+                { "div.panel-heading": ["svg", "span"] },
+                { dl: [{ div: ["dt", "dd"] }, { div: ["dt", "dd"] }, { div: ["dt", "dd"] }] },
+                { "div.status-line": [{ span: ["svg"] }, "span"] },
+              ],
+            },
+          ],
+        },
+      ],
+    });
+  });
+
+  it("shows the empty-state button, the overlay and the recovery box where they belong", async ({
+    openScreen,
+  }) => {
+    await open(openScreen, {
+      open_model_file: ok(modelFile("broken.3mf", "/m/broken.3mf", brokenBytes)),
+    });
+    const kinds = await page.evaluate(() => {
+      const wrap = document.querySelector(".viewport-wrap");
+      wrap.dispatchEvent(new DragEvent("dragenter", { bubbles: true, cancelable: true }));
+      return new Promise((done) =>
+        requestAnimationFrame(() =>
+          done([...wrap.children].map((child) => `${child.tagName}.${child.classList[0]}`)),
+        ),
+      );
+    });
+    expect(kinds).toEqual(["DIV.viewport", "DIV.drop-overlay", "BUTTON.empty-state"]);
+    await page.evaluate(() =>
+      document
+        .querySelector(".viewer-shell")
+        .dispatchEvent(new DragEvent("dragleave", { bubbles: true })),
+    );
+    await clickButton(page, "Open");
+    await waitForStatus(page, THREE_MF_ERROR);
+    const recovery = await page.evaluate(() => {
+      const box = document.querySelector(".recovery-box");
+      return {
+        children: [...box.children].map((child) =>
+          [
+            child.tagName,
+            ...[...child.classList].filter((name) => !name.startsWith("svelte-")),
+          ].join("."),
+        ),
+        button: [...box.querySelector("button").children].map((child) =>
+          child.tagName.toLowerCase(),
+        ),
+        type: box.querySelector("button").type,
+        next: box.nextElementSibling.classList[0],
+      };
+    });
+    expect(recovery).toEqual({
+      children: ["P", "BUTTON.secondary-button"],
+      button: ["svg", "span"],
+      type: "button",
+      next: "status-line",
+    });
+  });
+});
+
+describe("icons", () => {
+  it("are Lucide line icons at their sizes in every place", async ({ openScreen }) => {
+    await open(openScreen, {
+      open_model_file: ok(modelFile("broken.3mf", "/m/broken.3mf", brokenBytes)),
+    });
+    await clickButton(page, "Open");
+    await waitForStatus(page, THREE_MF_ERROR);
+    await page.evaluate(() =>
+      document
+        .querySelector(".viewport")
+        .dispatchEvent(new DragEvent("dragenter", { bubbles: true, cancelable: true })),
+    );
+    await page.click(".topbar .secondary-button", { force: true });
+    const icons = await page.evaluate(() => {
+      const read = (selector) => {
+        const svg = document.querySelector(selector);
+        if (!svg) return null;
+        const names = [
+          "width",
+          "height",
+          "viewBox",
+          "fill",
+          "stroke",
+          "stroke-width",
+          "stroke-linecap",
+          "stroke-linejoin",
+          "aria-hidden",
+        ];
+        return {
+          class: svg.getAttribute("class"),
+          ...Object.fromEntries(names.map((n) => [n, svg.getAttribute(n)])),
+        };
+      };
+      return {
+        open: read(".primary-button svg"),
+        about: read(".topbar .secondary-button svg"),
+        stats: read(".stats-panel > .panel-heading svg"),
+        overlay: read(".drop-overlay svg"),
+        recovery: read(".recovery-box svg"),
+        status: read(".status-line svg"),
+        close: read(".icon-button svg"),
+        link: read(".link-row svg"),
+      };
+    });
+    const icon = (name, size) => ({
+      class: `lucide-icon lucide lucide-${name}`,
+      width: String(size),
+      height: String(size),
+      viewBox: "0 0 24 24",
+      fill: "none",
+      stroke: "currentColor",
+      "stroke-width": "2",
+      "stroke-linecap": "round",
+      "stroke-linejoin": "round",
+      "aria-hidden": "true",
+    });
+    expect(icons).toEqual({
+      open: icon("folder-open", 18),
+      about: icon("info", 16),
+      stats: icon("info", 17),
+      overlay: icon("file-up", 34),
+      recovery: icon("external-link", 16),
+      status: icon("rotate-ccw", 15),
+      close: icon("x", 18),
+      link: icon("external-link", 15),
+    });
+  });
+
+  it("the empty-state icon is file-up at 36", async ({ openScreen }) => {
+    await open(openScreen);
+    const svg = await page.evaluate(() => {
+      const element = document.querySelector(".empty-state svg");
+      return [
+        element.getAttribute("class"),
+        element.getAttribute("width"),
+        element.getAttribute("height"),
+      ];
+    });
+    expect(svg).toEqual(["lucide-icon lucide lucide-file-up", "36", "36"]);
+  });
+});
