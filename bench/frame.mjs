@@ -4,7 +4,7 @@
 //
 //   node bench/frame.mjs [triangles] [frames]
 import { launchChromium, startViteServer } from "../ui/tests/browser/harness.js";
-import { binaryStl } from "../ui/tests/browser/viewport-fixtures.js";
+import { binaryStl } from "../ui/tests/unit/fixtures/models.js";
 
 const triangles = Number(process.argv[2] ?? 2_000_000);
 const frames = Number(process.argv[3] ?? 10);

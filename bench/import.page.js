@@ -1,6 +1,12 @@
 // Page side of the import benchmark: generates large model files in memory and imports them.
-import { zipSync } from "three/examples/jsm/libs/fflate.module.js";
 import { disposeParts, importModel } from "../ui/viewer/import.js";
+import {
+  CONTENT_TYPES,
+  CORE_NS,
+  PRODUCTION_NS,
+  relationships,
+  zipPackage,
+} from "../ui/tests/unit/fixtures/threemf.js";
 
 const encoder = new TextEncoder();
 
@@ -124,16 +130,7 @@ function meshXml(n, offset) {
   return `<mesh><vertices>${vertices.join("")}</vertices><triangles>${triangles.join("")}</triangles></mesh>`;
 }
 
-const MODEL_NS =
-  'xmlns="http://schemas.microsoft.com/3dmanufacturing/core/2015/02" ' +
-  'xmlns:p="http://schemas.microsoft.com/3dmanufacturing/production/2015/06"';
-
-function rels(target) {
-  return (
-    '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">' +
-    `<Relationship Target="${target}" Id="r0" Type="http://schemas.microsoft.com/3dmanufacturing/2013/01/3dmodel"/></Relationships>`
-  );
-}
+const MODEL_NS = `xmlns="${CORE_NS}" xmlns:p="${PRODUCTION_NS}"`;
 
 // 200 objects of an n by n grid each; with `production` the meshes sit in a second model part
 // that the root part reaches through components.
@@ -146,33 +143,34 @@ function threeMf(objectCount, n, production) {
   const items = Array.from({ length: objectCount }, (_, k) => `<item objectid="${k + 1}"/>`).join(
     "",
   );
-  const files = {
-    "[Content_Types].xml": encoder.encode(
-      '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">' +
-        '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>' +
-        '<Default Extension="model" ContentType="application/vnd.ms-package.3dmanufacturing-3dmodel+xml"/></Types>',
-    ),
-    "_rels/.rels": encoder.encode(rels("/3D/3dmodel.model")),
-  };
+  const files = [
+    ["[Content_Types].xml", CONTENT_TYPES],
+    ["_rels/.rels", relationships([{ target: "/3D/3dmodel.model" }])],
+  ];
   if (production) {
     const wrappers = Array.from(
       { length: objectCount },
       (_, k) =>
         `<object id="${k + 1}" type="model"><components><component p:path="/3D/Objects/parts.model" objectid="${k + 1}"/></components></object>`,
     );
-    files["3D/3dmodel.model"] = encoder.encode(
-      `<?xml version="1.0" encoding="UTF-8"?><model unit="millimeter" ${MODEL_NS} requiredextensions="p"><resources>${wrappers.join("")}</resources><build>${items}</build></model>`,
+    files.push(
+      [
+        "3D/3dmodel.model",
+        `<?xml version="1.0" encoding="UTF-8"?><model unit="millimeter" ${MODEL_NS} requiredextensions="p"><resources>${wrappers.join("")}</resources><build>${items}</build></model>`,
+      ],
+      [
+        "3D/Objects/parts.model",
+        `<?xml version="1.0" encoding="UTF-8"?><model unit="millimeter" ${MODEL_NS}><resources>${meshes.join("")}</resources><build/></model>`,
+      ],
+      ["3D/_rels/3dmodel.model.rels", relationships([{ target: "/3D/Objects/parts.model" }])],
     );
-    files["3D/Objects/parts.model"] = encoder.encode(
-      `<?xml version="1.0" encoding="UTF-8"?><model unit="millimeter" ${MODEL_NS}><resources>${meshes.join("")}</resources><build/></model>`,
-    );
-    files["3D/_rels/3dmodel.model.rels"] = encoder.encode(rels("/3D/Objects/parts.model"));
   } else {
-    files["3D/3dmodel.model"] = encoder.encode(
+    files.push([
+      "3D/3dmodel.model",
       `<?xml version="1.0" encoding="UTF-8"?><model unit="millimeter" ${MODEL_NS}><resources>${meshes.join("")}</resources><build>${items}</build></model>`,
-    );
+    ]);
   }
-  return zipSync(files, { level: 6 });
+  return zipPackage(files);
 }
 
 const GENERATORS = {

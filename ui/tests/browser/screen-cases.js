@@ -1,5 +1,6 @@
 // What the screen tests expect to see, and the model files they show.
-import { stlBoxes, threeMfPackage } from "./screen-fixtures.js";
+import { boxStl, text } from "../unit/fixtures/models.js";
+import { boxesThreeMf } from "../unit/fixtures/threemf.js";
 
 export const IDLE = "Drop a model or open a file";
 export const EMPTY_STATE = "Open or drop STL, OBJ, 3MF, PLY, GLTF, or GLB";
@@ -8,29 +9,32 @@ export const THREE_MF_ERROR =
 export const THREE_MF_HINT =
   "Open it in a slicer such as Bambu Studio, OrcaSlicer, PrusaSlicer, Cura, or Windows 3D Builder.";
 
-export const cube = stlBoxes(10, 20, 5);
+export const cube = boxStl([10, 20, 5]);
 export const cubeStats = { Vertices: "36", Faces: "12", "Bounding box": "10.000 x 20.000 x 5.000" };
-export const plate = stlBoxes(2.5, 0.25, 12.5, 28);
+export const plate = boxStl([2.5, 0.25, 12.5], { copies: 28 });
 export const plateStats = {
   Vertices: "1,008",
   Faces: "336",
   "Bounding box": "2.500 x 0.250 x 12.500",
 };
-export const assembly = threeMfPackage([
+export const assembly = boxesThreeMf([
   { name: "Base", size: [40, 10, 30] },
-  { name: "Arm", size: [5, 60, 5], boxes: 2 },
-  { name: "Cap", size: [8, 8, 8], boxes: 3 },
+  { name: "Arm", size: [5, 60, 5], copies: 2 },
+  { name: "Cap", size: [8, 8, 8], copies: 3 },
 ]);
 
 // A 3MF package of `count` models named by `name`, of growing size.
 export const manyModels = (count, name = (i) => `Part ${i + 1}`) =>
-  threeMfPackage(
+  boxesThreeMf(
     Array.from({ length: count }, (_, i) => ({
       name: name(i),
       size: [4 + i, 3, 2],
-      boxes: 1 + (i % 3),
+      copies: 1 + (i % 3),
     })),
   );
+
+// Bytes that no parser accepts: not a zip, not JSON, not a mesh.
+export const brokenBytes = text("this is not a model file");
 
 export const initialScreen = {
   subtitle: IDLE,

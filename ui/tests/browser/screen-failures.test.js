@@ -4,13 +4,14 @@ import { describe, expect } from "vitest";
 import { WEBGL_UNAVAILABLE_MESSAGE } from "../../viewer/viewport.js";
 import { test as it } from "./fixtures.js";
 import { fail, hold, modelFile, ok } from "./fake-host.js";
-import { brokenBytes, threeMfPackage } from "./screen-fixtures.js";
+import { boxesThreeMf } from "../unit/fixtures/threemf.js";
 import {
   EMPTY_STATE,
   IDLE,
   THREE_MF_ERROR,
   THREE_MF_HINT,
   assembly,
+  brokenBytes,
   cube,
   cubeStats,
   plate,
@@ -172,7 +173,7 @@ describe("several models", () => {
   it("a file with one model shows Ready and no list", async ({ openScreen }) => {
     const { page } = await openScreen({
       get_launch_model: ok(
-        modelFile("one.3mf", "/m/one.3mf", threeMfPackage([{ name: "Solo", size: [1, 2, 3] }])),
+        modelFile("one.3mf", "/m/one.3mf", boxesThreeMf([{ name: "Solo", size: [1, 2, 3] }])),
       ),
     });
     await waitForStatus(page, "Ready");

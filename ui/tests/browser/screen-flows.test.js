@@ -2,13 +2,13 @@
 import { describe, expect } from "vitest";
 import { test as it } from "./fixtures.js";
 import { fail, hold, modelFile, ok } from "./fake-host.js";
-import { brokenBytes } from "./screen-fixtures.js";
 import {
   EMPTY_STATE,
   IDLE,
   THREE_MF_ERROR,
   THREE_MF_HINT,
   assembly,
+  brokenBytes,
   cube,
   cubeStats,
   initialScreen,

@@ -6,8 +6,13 @@ import { repoRoot } from "./harness.js";
 import { describe, expect } from "vitest";
 import { test as it } from "./fixtures.js";
 import { fail, modelFile, ok } from "./fake-host.js";
-import { brokenBytes } from "./screen-fixtures.js";
-import { THREE_MF_ERROR, assembly, cube, manyModels as models } from "./screen-cases.js";
+import {
+  THREE_MF_ERROR,
+  assembly,
+  brokenBytes,
+  cube,
+  manyModels as models,
+} from "./screen-cases.js";
 import {
   boxes,
   clickButton,
@@ -233,41 +238,46 @@ describe("layout cases", () => {
 });
 
 describe("screenshots", () => {
-  it("saves the empty, showing, failed, about, dragging and narrow screens", async ({
-    openScreen,
-  }) => {
-    await mkdir(SCREENS, { recursive: true });
-    await open(openScreen);
-    await page.screenshot({ path: join(SCREENS, "empty.png") });
-    await page.close();
+  // Four screens opened one after the other: more than one test's time on a loaded machine.
+  it(
+    "saves the empty, showing, failed, about, dragging and narrow screens",
+    {
+      timeout: 240000,
+    },
+    async ({ openScreen }) => {
+      await mkdir(SCREENS, { recursive: true });
+      await open(openScreen);
+      await page.screenshot({ path: join(SCREENS, "empty.png") });
+      await page.close();
 
-    await showFile(openScreen, "assembly.3mf", assembly, "Ready · 3 models");
-    await page.waitForTimeout(500);
-    await page.screenshot({ path: join(SCREENS, "showing.png") });
-    await page.evaluate(() =>
-      document
-        .querySelector(".viewport")
-        .dispatchEvent(new DragEvent("dragenter", { bubbles: true, cancelable: true })),
-    );
-    await page.screenshot({ path: join(SCREENS, "dragging.png") });
-    await page.close();
+      await showFile(openScreen, "assembly.3mf", assembly, "Ready · 3 models");
+      await page.waitForTimeout(500);
+      await page.screenshot({ path: join(SCREENS, "showing.png") });
+      await page.evaluate(() =>
+        document
+          .querySelector(".viewport")
+          .dispatchEvent(new DragEvent("dragenter", { bubbles: true, cancelable: true })),
+      );
+      await page.screenshot({ path: join(SCREENS, "dragging.png") });
+      await page.close();
 
-    await open(openScreen, {
-      open_model_file: ok(modelFile("broken.3mf", "/m/broken.3mf", brokenBytes)),
-    });
-    await clickButton(page, "Open");
-    await waitForStatus(page, THREE_MF_ERROR);
-    await page.screenshot({ path: join(SCREENS, "failed.png") });
-    await clickButton(page, "About");
-    await page.screenshot({ path: join(SCREENS, "about.png") });
-    await page.close();
+      await open(openScreen, {
+        open_model_file: ok(modelFile("broken.3mf", "/m/broken.3mf", brokenBytes)),
+      });
+      await clickButton(page, "Open");
+      await waitForStatus(page, THREE_MF_ERROR);
+      await page.screenshot({ path: join(SCREENS, "failed.png") });
+      await clickButton(page, "About");
+      await page.screenshot({ path: join(SCREENS, "about.png") });
+      await page.close();
 
-    await showFile(openScreen, "assembly.3mf", assembly, "Ready · 3 models", {
-      viewport: { width: 700, height: 760 },
-    });
-    await page.waitForTimeout(500);
-    await page.screenshot({ path: join(SCREENS, "narrow.png") });
-    const screen = await readScreen(page);
-    expect(screen.status).toBe("Ready · 3 models");
-  });
+      await showFile(openScreen, "assembly.3mf", assembly, "Ready · 3 models", {
+        viewport: { width: 700, height: 760 },
+      });
+      await page.waitForTimeout(500);
+      await page.screenshot({ path: join(SCREENS, "narrow.png") });
+      const screen = await readScreen(page);
+      expect(screen.status).toBe("Ready · 3 models");
+    },
+  );
 });

@@ -3,8 +3,7 @@
 import { describe, expect } from "vitest";
 import { test as it } from "./fixtures.js";
 import { hold, modelFile, ok } from "./fake-host.js";
-import { brokenBytes } from "./screen-fixtures.js";
-import { THREE_MF_ERROR, assembly } from "./screen-cases.js";
+import { THREE_MF_ERROR, assembly, brokenBytes } from "./screen-cases.js";
 import { boxes, clickButton, showScreenFile, styles, waitForStatus } from "./screen-page.js";
 
 let page;

@@ -4,8 +4,7 @@ import { join } from "node:path";
 import { describe, expect } from "vitest";
 import { test as it } from "./fixtures.js";
 import { modelFile, ok } from "./fake-host.js";
-import { brokenBytes } from "./screen-fixtures.js";
-import { THREE_MF_ERROR, assembly } from "./screen-cases.js";
+import { THREE_MF_ERROR, assembly, brokenBytes } from "./screen-cases.js";
 import { clickButton, showScreenFile, waitForStatus } from "./screen-page.js";
 
 let page;

@@ -1,6 +1,7 @@
 // Opening the viewer test page and reading what its viewer shows.
 import { expect } from "vitest";
-import { boxStl, boxesThreeMf, toBase64 } from "./viewport-fixtures.js";
+import { boxStl, toBase64 } from "../unit/fixtures/models.js";
+import { boxesThreeMf } from "../unit/fixtures/threemf.js";
 
 // Opens the test page (optionally emulating a device pixel ratio) and creates a viewer in it.
 export async function openViewer(openTestPage, { deviceScaleFactor, createViewer = true } = {}) {
@@ -67,9 +68,9 @@ export function expectSameView(actual, expected) {
 }
 
 export const THREE_BOXES = [
-  { name: "  Left  ", min: [0, 0, 0], max: [10, 20, 5] },
-  { name: "Middle", min: [-1, -1, -1], max: [1, 1, 1] },
-  { min: [0, 0, 0], max: [40, 2, 4] },
+  { name: "  Left  ", size: [10, 20, 5] },
+  { name: "Middle", size: [2, 2, 2], offset: [-1, -1, -1] },
+  { size: [40, 2, 4] },
 ];
 export const threeBoxes = boxesThreeMf(THREE_BOXES);
-export const cube = boxStl([0, 0, 0], [2, 2, 2]);
+export const cube = boxStl([2, 2, 2]);

@@ -5,7 +5,8 @@ import { mkdir, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { test } from "./fixtures.js";
 import { repoRoot } from "./harness.js";
-import { boxStl, boxesThreeMf, toBase64 } from "./viewport-fixtures.js";
+import { boxStl, toBase64 } from "../unit/fixtures/models.js";
+import { boxesThreeMf } from "../unit/fixtures/threemf.js";
 
 const ARTIFACTS = join(repoRoot, "test-artifacts");
 const BACKGROUND = [0x10, 0x11, 0x14];
@@ -44,7 +45,7 @@ test("a loaded model is drawn in the middle of the view, with the grid around it
       await nextFrames(5);
       return entries.length;
     },
-    toBase64(boxStl([0, 0, 0], [2, 2, 2])),
+    toBase64(boxStl([2, 2, 2])),
   );
   expect(loaded).toBe(1);
 
@@ -102,8 +103,8 @@ function modelExtent({ width, height, pixel }) {
 }
 
 const PLATES = {
-  "plate.3mf": () => boxesThreeMf([{ name: "Plate", min: [0, 0, 0], max: [100, 60, 2] }]),
-  "plate.stl": () => boxStl([0, 0, 0], [100, 60, 2]),
+  "plate.3mf": () => boxesThreeMf([{ name: "Plate", size: [100, 60, 2] }]),
+  "plate.stl": () => boxStl([100, 60, 2]),
 };
 
 // A 100 x 60 x 2 plate, flat on the XY plane as a print bed holds it. 3MF is Z-up, so its plate
