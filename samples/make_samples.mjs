@@ -10,7 +10,13 @@
 import { writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { strToU8, zipSync } from "fflate";
+import { binaryStl } from "../ui/tests/unit/fixtures/models.js";
+import {
+  CONTENT_TYPES,
+  CORE_NS,
+  relationships,
+  zipPackage,
+} from "../ui/tests/unit/fixtures/threemf.js";
 
 const outDir = process.argv[2] ?? dirname(fileURLToPath(import.meta.url));
 
@@ -234,50 +240,33 @@ function threeMf(parts) {
   const model =
     `<?xml version="1.0" encoding="UTF-8"?>\n` +
     `<model unit="millimeter" xml:lang="en-US" ` +
-    `xmlns="http://schemas.microsoft.com/3dmanufacturing/core/2015/02">\n` +
+    `xmlns="${CORE_NS}">\n` +
     `<metadata name="Title">VORN sample assembly</metadata>\n` +
     `<resources>\n<basematerials id="1">${materials}</basematerials>\n${objects}\n</resources>\n` +
     `<build>${items}</build>\n</model>\n`;
-  const contentTypes =
-    `<?xml version="1.0" encoding="UTF-8"?>\n` +
-    `<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">` +
-    `<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>` +
-    `<Default Extension="model" ContentType="application/vnd.ms-package.3dmanufacturing-3dmodel+xml"/>` +
-    `</Types>\n`;
-  const rels =
-    `<?xml version="1.0" encoding="UTF-8"?>\n` +
-    `<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">` +
-    `<Relationship Target="/3D/3dmodel.model" Id="rel0" ` +
-    `Type="http://schemas.microsoft.com/3dmanufacturing/2013/01/3dmodel"/>` +
-    `</Relationships>\n`;
   // A fixed date keeps the package identical from run to run.
-  const mtime = new Date("2026-01-01T00:00:00Z");
-  return zipSync(
-    {
-      "[Content_Types].xml": [strToU8(contentTypes), { mtime }],
-      "_rels/.rels": [strToU8(rels), { mtime }],
-      "3D/3dmodel.model": [strToU8(model), { mtime }],
-    },
-    { level: 9 },
+  return zipPackage(
+    [
+      ["[Content_Types].xml", CONTENT_TYPES],
+      ["_rels/.rels", relationships([{ target: "/3D/3dmodel.model" }])],
+      ["3D/3dmodel.model", model],
+    ],
+    { level: 9, mtime: new Date("2026-01-01T00:00:00Z") },
   );
 }
 
-function binaryStl(mesh, header) {
-  const out = new DataView(new ArrayBuffer(84 + 50 * mesh.triangles.length));
-  const label = new TextEncoder().encode(header.padEnd(80, " ").slice(0, 80));
-  label.forEach((byte, i) => out.setUint8(i, byte));
-  out.setUint32(80, mesh.triangles.length, true);
-  mesh.triangles.forEach((triangle, t) => {
-    const [p, q, r] = triangle.map((i) => mesh.vertices[i]);
-    const u = [q[0] - p[0], q[1] - p[1], q[2] - p[2]];
-    const v = [r[0] - p[0], r[1] - p[1], r[2] - p[2]];
-    const n = [u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]];
-    const length = Math.hypot(...n) || 1;
-    const values = [...n.map((c) => c / length), ...p, ...q, ...r];
-    values.forEach((value, k) => out.setFloat32(84 + 50 * t + 4 * k, value, true));
-    out.setUint16(84 + 50 * t + 48, 0, true);
-  });
-  return new Uint8Array(out.buffer);
+// A binary STL of the mesh, each facet with its unit normal.
+function meshStl(mesh, header) {
+  const triangles = mesh.triangles.map((triangle) => triangle.map((i) => mesh.vertices[i]));
+  return binaryStl(triangles, { header: header.padEnd(80, " "), normal: unitNormal });
+}
+
+function unitNormal([p, q, r]) {
+  const u = [q[0] - p[0], q[1] - p[1], q[2] - p[2]];
+  const v = [r[0] - p[0], r[1] - p[1], r[2] - p[2]];
+  const n = [u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]];
+  const length = Math.hypot(...n) || 1;
+  return n.map((c) => c / length);
 }
 
 function bracket() {
@@ -350,7 +339,7 @@ for (const part of parts) checkMesh(part.name, part.mesh);
 
 const outputs = {
   "sample.3mf": threeMf(parts),
-  "bracket.stl": binaryStl(checkMesh("bracket", bracket()), "VORN sample: angle bracket"),
+  "bracket.stl": meshStl(checkMesh("bracket", bracket()), "VORN sample: angle bracket"),
 };
 for (const [name, bytes] of Object.entries(outputs)) {
   writeFileSync(join(outDir, name), bytes);
