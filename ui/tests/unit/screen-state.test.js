@@ -1,95 +1,16 @@
-// The screen's flows on their own, with a fake host and a fake viewer: what each flow changes
-// and when, and which load may still touch the screen when loads overlap.
+// The screen's flows on their own, with a fake host and a fake viewer: start-up, the Open flow
+// and failures.
 import { describe, expect, it } from "vitest";
-import { ScreenState } from "../../screen/screen-state.svelte.js";
+import { IDLE_STATUS, LOADING_STATUS, THREE_MF_ERROR, THREE_MF_HINT } from "../../texts.js";
 import {
-  IDLE_STATUS,
-  LOADING_STATUS,
-  THREE_MF_ERROR,
-  THREE_MF_HINT,
-  UNSUPPORTED_DROP_ERROR,
-} from "../../texts.js";
-
-// A promise the test settles by hand.
-function deferred() {
-  let resolve;
-  let reject;
-  const promise = new Promise((yes, no) => {
-    resolve = yes;
-    reject = no;
-  });
-  return { promise, resolve, reject };
-}
-
-const settle = () => new Promise((done) => setTimeout(done, 0));
-
-const record = (fileName, filePath = `/m/${fileName}`) => ({
-  fileName,
-  filePath,
-  data: btoa("solid"),
-});
-const stats = (vertices) => ({ vertices, faces: vertices / 3, boundingBox: { x: 1, y: 2, z: 3 } });
-
-// Commands answer from `answers` (a value, an Error to reject with, or a deferred to wait on).
-function fakeHost(answers = {}) {
-  const host = { calls: [], handlers: {}, unlistened: 0, listenAnswer: null };
-  host.invoke = async (name, args = {}) => {
-    host.calls.push([name, args]);
-    const answer = answers[name];
-    if (answer?.promise) return answer.promise;
-    if (answer instanceof Error) throw answer;
-    return answer ?? null;
-  };
-  host.listen = async (name, handler) => {
-    host.calls.push(["listen", name]);
-    if (host.listenAnswer) await host.listenAnswer.promise;
-    host.handlers[name] = handler;
-    return () => {
-      host.unlistened += 1;
-    };
-  };
-  return host;
-}
-
-// A viewer whose loads finish when the test says so, or at once with `entries`.
-function fakeViewer({ entries = [{ name: "cube", stats: stats(36) }], hold = false } = {}) {
-  const viewer = { loads: [], disposed: false, selected: [] };
-  viewer.loadModel = (fileName, bytes, { signal } = {}) => {
-    const load = { fileName, bytes, signal, ...deferred() };
-    viewer.loads.push(load);
-    if (!hold) load.resolve(entries);
-    return load.promise;
-  };
-  viewer.selectModel = (index) => {
-    viewer.selected.push(index);
-    return stats(100 + index);
-  };
-  viewer.dispose = () => (viewer.disposed = true);
-  return viewer;
-}
-
-function startScreen({ host = fakeHost(), viewer = fakeViewer(), viewerFailure } = {}) {
-  const screen = new ScreenState({
-    host,
-    createViewer: () => {
-      if (viewerFailure) throw viewerFailure;
-      return viewer;
-    },
-  });
-  screen.start({});
-  return { screen, host, viewer };
-}
-
-function dropEvent(files) {
-  const event = { prevented: false, dataTransfer: { files } };
-  event.preventDefault = () => (event.prevented = true);
-  return event;
-}
-
-const droppedFile = (name, text = "solid") => ({
-  name,
-  arrayBuffer: async () => new TextEncoder().encode(text).buffer,
-});
+  deferred,
+  fakeHost,
+  fakeViewer,
+  record,
+  settle,
+  startScreen,
+  stats,
+} from "./fixtures/screen-fakes.js";
 
 describe("start-up", () => {
   it("asks for the launch model before it subscribes, and stays idle without one", async () => {
@@ -213,104 +134,5 @@ describe("failures", () => {
     await screen.openInDefaultApp();
     expect(host.calls.at(-1)).toEqual(["open_in_default_app", { filePath: "/m/a.3mf" }]);
     expect([screen.errorText, screen.recoveryHint]).toEqual(["No application", THREE_MF_HINT]);
-  });
-});
-
-describe("drops", () => {
-  it("of an unsupported file says so and leaves loading and the model alone", async () => {
-    const { screen, viewer } = startScreen();
-    await settle();
-    screen.recoveryHint = "old hint";
-    const event = dropEvent([droppedFile("notes.txt")]);
-    await screen.handleDrop(event);
-    expect(event.prevented).toBe(true);
-    expect([screen.errorText, screen.recoveryHint, screen.isLoading]).toEqual([
-      UNSUPPORTED_DROP_ERROR,
-      "",
-      false,
-    ]);
-    expect(viewer.loads).toEqual([]);
-  });
-
-  it("loads only the first file, with no path to offer", async () => {
-    const { screen, viewer } = startScreen();
-    await screen.handleDrop(dropEvent([droppedFile("b.stl"), droppedFile("c.stl")]));
-    expect(viewer.loads.map((load) => load.fileName)).toEqual(["b.stl"]);
-    expect([screen.currentFileName, screen.sourcePath, screen.statusText]).toEqual([
-      "b.stl",
-      "",
-      "Ready",
-    ]);
-  });
-});
-
-describe("overlapping loads", () => {
-  it("a newer load aborts the older one, whose outcome never reaches the screen", async () => {
-    const viewer = fakeViewer({ hold: true });
-    const { screen } = startScreen({ viewer });
-    await settle();
-    const first = screen.handleDrop(dropEvent([droppedFile("first.stl")]));
-    await settle();
-    const second = screen.handleDrop(dropEvent([droppedFile("second.stl")]));
-    await settle();
-    const [older, newer] = viewer.loads;
-    expect([older.signal.aborted, newer.signal.aborted]).toEqual([true, false]);
-
-    older.reject(new Error("superseded"));
-    await first;
-    expect([screen.isLoading, screen.errorText, screen.currentFileName]).toEqual([
-      true,
-      "",
-      "second.stl",
-    ]);
-    newer.resolve([{ name: "second", stats: stats(9) }]);
-    await second;
-    expect([screen.isLoading, screen.statusText, screen.currentStats]).toEqual([
-      false,
-      "Ready",
-      stats(9),
-    ]);
-  });
-
-  it("an older host answer that arrives after a newer load is dropped", async () => {
-    const older = deferred();
-    const { screen, viewer } = startScreen({ host: fakeHost({ read_model_path: older }) });
-    await settle();
-    const path = screen.openPath("/m/old.stl");
-    await screen.handleDrop(dropEvent([droppedFile("new.stl")]));
-    older.resolve(record("old.stl"));
-    await path;
-    expect(viewer.loads.map((load) => load.fileName)).toEqual(["new.stl"]);
-    expect([screen.currentFileName, screen.isLoading]).toEqual(["new.stl", false]);
-  });
-});
-
-describe("shut-down", () => {
-  it("ends the subscription, disposes the viewer and drops the running load", async () => {
-    const viewer = fakeViewer({ hold: true });
-    const { screen, host } = startScreen({ viewer });
-    await settle();
-    const drop = screen.handleDrop(dropEvent([droppedFile("late.stl")]));
-    await settle();
-    screen.stop();
-    expect([host.unlistened, viewer.disposed, viewer.loads[0].signal.aborted]).toEqual([
-      1,
-      true,
-      true,
-    ]);
-    viewer.loads[0].resolve([{ name: "late", stats: stats(3) }]);
-    await drop;
-    expect([screen.statusText, screen.currentStats]).toEqual([LOADING_STATUS, undefined]);
-  });
-
-  it("a subscription that arrives after shut-down is ended at once", async () => {
-    const host = fakeHost();
-    host.listenAnswer = deferred();
-    const { screen } = startScreen({ host });
-    screen.stop();
-    expect(host.unlistened).toBe(0);
-    host.listenAnswer.resolve();
-    await settle();
-    expect(host.unlistened).toBe(1);
   });
 });
