@@ -44,7 +44,9 @@ export default defineConfig({
           include: ["tests/browser/**/*.test.js"],
           environment: "node",
           globalSetup: ["tests/browser/global-setup.js"],
-          testTimeout: 60000,
+          // A file's browser and server start inside its first test (fixtures of the file),
+          // which on a loaded machine takes as long as a hook could.
+          testTimeout: 120000,
           hookTimeout: 120000,
           fileParallelism: false,
         },
