@@ -65,6 +65,11 @@ export const refusals = {
       `The 3MF package unpacks to more than ${size(budget)}, the most this viewer unpacks ` +
         `from a file of ${size(packageBytes)}, so it cannot be shown.`,
     ),
+  unzipPastDeclared: () =>
+    new ModelRefusal(
+      "The 3MF package holds an entry that unpacks to more than the size it declares, so it " +
+        "cannot be shown.",
+    ),
   documentType: () =>
     new ModelRefusal(
       "The 3MF package holds a document type declaration (DOCTYPE), which 3MF files may not " +

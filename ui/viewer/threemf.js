@@ -54,7 +54,13 @@ async function unzipPackage(buffer) {
   const zip = await loadModule("zip");
   const bytes = new Uint8Array(buffer);
   const budget = unzipBudget(bytes.length);
-  return unzipWithinBudget(zip, bytes, budget, () => refusals.unzip(budget, bytes.length));
+  return unzipWithinBudget(
+    zip,
+    bytes,
+    budget,
+    () => refusals.unzip(budget, bytes.length),
+    refusals.unzipPastDeclared,
+  );
 }
 
 // The flattened package is stored without compression, so the parser's unzip only copies it.

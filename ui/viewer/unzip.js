@@ -13,8 +13,9 @@ const ZIP64_END_OF_DIRECTORY = 0x06064b50;
 const NO_SIZE = 0xffffffff;
 
 // `zip` is the zip library (its Inflate and strFromU8); `onOverBudget` makes the error thrown
-// when the entries, or the sizes they declare, pass `budget` bytes.
-export function unzipWithinBudget(zip, bytes, budget, onOverBudget) {
+// when the entries, or the sizes they declare, pass `budget` bytes, and `onOverDeclared` the one
+// thrown for an entry that inflates to more than it declares.
+export function unzipWithinBudget(zip, bytes, budget, onOverBudget, onOverDeclared = onOverBudget) {
   const entries = readDirectory(zip, bytes);
   // The 3MF parser unzips the package again and allocates what each entry declares, so the
   // declared sizes must fit as well as the real ones.
@@ -34,7 +35,14 @@ export function unzipWithinBudget(zip, bytes, budget, onOverBudget) {
       spend(data.length);
       files[entry.name] = data.slice();
     } else if (entry.method === 8) {
-      files[entry.name] = inflateWithinBudget(zip, data, spend);
+      // Every zip writer records the true size, and the parser's own unzip cuts an entry at it:
+      // more is no honest entry, and stopping there spares inflating a bomb up to the budget.
+      let inflated = 0;
+      files[entry.name] = inflateWithinBudget(zip, data, (length) => {
+        inflated += length;
+        if (inflated > entry.declaredSize) throw onOverDeclared();
+        spend(length);
+      });
     } else {
       throw new Error(`unknown compression type ${entry.method}`);
     }

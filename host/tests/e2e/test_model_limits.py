@@ -190,6 +190,9 @@ COPIES = re.compile(r"The 3MF package places [\d,]+ copies of its objects, more 
                     r"100,000 this viewer builds, so it cannot be shown\.")
 UNPACKS = re.compile(r"The 3MF package unpacks to more than \d+ MB, the most this viewer "
                      r"unpacks from a file of [\d.]+ [KM]B, so it cannot be shown\.")
+PAST_DECLARED = re.compile(re.escape(
+    "The 3MF package holds an entry that unpacks to more than the size it declares, so it "
+    "cannot be shown."))
 DOCTYPE = re.compile(re.escape(
     "The 3MF package holds a document type declaration (DOCTYPE), which 3MF files may not "
     "contain, so it cannot be shown."))
@@ -200,7 +203,7 @@ ITEMS = re.compile(re.escape(
 BOMBS = [  # file name, maker, the message it ends in
     ("doubling components.3mf", doubling_components, COPIES),
     ("inflating entry.3mf", inflating_entry, UNPACKS),
-    ("inflating entry declared small.3mf", lambda: inflating_entry(declared=4096), UNPACKS),
+    ("inflating entry declared small.3mf", lambda: inflating_entry(declared=4096), PAST_DECLARED),
     ("nested entities.3mf", nested_entities, DOCTYPE),
     ("many build items.3mf", many_build_items, ITEMS),
 ]

@@ -96,7 +96,7 @@ describe("unzipWithinBudget", () => {
     expect(inflaters).toBe(0);
   }, 30_000);
 
-  it("stops an entry that declares less than it holds soon after it passes the budget", () => {
+  it("stops an entry that holds more than it declares within one slice", () => {
     const bytes = inflatingPackage(8 * MB, { declaredSize: 100 });
     expect(fflate.unzipSync(bytes)["3D/3dmodel.model"]).toHaveLength(100);
     let inflated = 0;
@@ -109,10 +109,13 @@ describe("unzipWithinBudget", () => {
       }
     }
     const zip = { ...fflate, Inflate: CountingInflate };
-    expect(() => unzipWithinBudget(zip, bytes, MB, refuse)).toThrow("over budget");
-    expect(inflated).toBeGreaterThan(MB);
+    const pastDeclared = () => new Error("past its declared size");
+    expect(() => unzipWithinBudget(zip, bytes, 64 * MB, refuse, pastDeclared)).toThrow(
+      "past its declared size",
+    );
     // A slice of 16 KB inflates to 16 MB at most, so the check comes within one slice.
-    expect(inflated).toBeLessThan(MB + 17 * MB);
+    expect(inflated).toBeGreaterThan(100);
+    expect(inflated).toBeLessThan(17 * MB);
   }, 30_000);
 
   it.each([
@@ -163,17 +166,19 @@ describe("3MF packages refused before parsing", () => {
     expect(message).toMatch(/DOCTYPE/);
   });
 
-  it("an entry that inflates past the budget, whatever size it declares", async () => {
+  it("an entry that inflates past the budget, or past the size it declares", async () => {
     const honest = inflatingPackage(20 * MB);
     const lying = honest.slice();
     setDeclaredSize(lying, "3D/3dmodel.model", 100);
     expect(honest.length).toBeLessThan(UNZIP_FLOOR_BYTES / 200);
-    for (const bytes of [honest, lying]) {
-      expect(await refusalOf(bytes)).toBe(
-        "The 3MF package unpacks to more than 16 MB, the most this viewer unpacks from a file of " +
-          `${Math.round(bytes.length / 1024)} KB, so it cannot be shown.`,
-      );
-    }
+    expect(await refusalOf(honest)).toBe(
+      "The 3MF package unpacks to more than 16 MB, the most this viewer unpacks from a file of " +
+        `${Math.round(honest.length / 1024)} KB, so it cannot be shown.`,
+    );
+    expect(await refusalOf(lying)).toBe(
+      "The 3MF package holds an entry that unpacks to more than the size it declares, so it " +
+        "cannot be shown.",
+    );
   }, 30_000);
 
   it("objects that hold the next one twice over 40 levels", async () => {
