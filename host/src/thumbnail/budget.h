@@ -26,11 +26,11 @@ struct Limits {
 // big file cannot hog the processor, and on a busy machine the wall clock would cut a picture
 // short that costs little.
 class Deadline {
-public:
+  public:
     explicit Deadline(std::chrono::milliseconds budget) : end_(cpu_now() + budget) {}
     bool passed() const { return cpu_now() >= end_; }
 
-private:
+  private:
     static std::chrono::nanoseconds cpu_now() {
         timespec now{};
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);

@@ -1,9 +1,10 @@
 // glTF and GLB through tinygltf. The file may use only what it carries: buffers in a GLB's own
 // chunk or in data: URIs. Any other reference is reported and nothing outside the file is read;
 // images are never decoded, since the picture is drawn in the materials' base colours.
+#include <tiny_gltf.h>
+
 #include <cmath>
 #include <cstring>
-#include <tiny_gltf.h>
 
 #include "readers.h"
 
@@ -42,7 +43,7 @@ std::uint32_t srgb_byte(double linear) {
 }
 
 class Walker {
-public:
+  public:
     Walker(const tinygltf::Model& gltf, TriangleSink& sink, Model& model)
         : gltf_(gltf), sink_(sink), model_(model), stats_(model.parts.emplace_back()) {}
 
@@ -53,7 +54,8 @@ public:
         // Nodes form a tree; a deeper chain than there are nodes means a cycle, and one deeper
         // than any real scene is refused before it exhausts the stack.
         if (depth > int(gltf_.nodes.size()) || depth > MAX_DEPTH) {
-            throw ReadFailure(ErrorKind::malformed, "the nodes contain themselves or nest too deeply");
+            throw ReadFailure(ErrorKind::malformed,
+                              "the nodes contain themselves or nest too deeply");
         }
         const auto& n = gltf_.nodes[std::size_t(index)];
         Affine world = parent * local(n);
@@ -88,16 +90,15 @@ public:
         return total;
     }
 
-    void finish() {
-        stats_.faces = std::uint64_t(std::floor(face_total_ + 0.5));
-    }
+    void finish() { stats_.faces = std::uint64_t(std::floor(face_total_ + 0.5)); }
 
-private:
+  private:
     static Affine local(const tinygltf::Node& n) {
         Affine a;
         if (n.matrix.size() == 16) {
             for (int row = 0; row < 3; ++row) {
-                for (int col = 0; col < 4; ++col) a.m[row * 4 + col] = float(n.matrix[col * 4 + row]);
+                for (int col = 0; col < 4; ++col)
+                    a.m[row * 4 + col] = float(n.matrix[col * 4 + row]);
             }
             return a;
         }
@@ -129,7 +130,8 @@ private:
 
     View view(int accessor_index, int components) const {
         if (accessor_index < 0 || std::size_t(accessor_index) >= gltf_.accessors.size()) {
-            throw ReadFailure(ErrorKind::malformed, "a primitive names an accessor that is not there");
+            throw ReadFailure(ErrorKind::malformed,
+                              "a primitive names an accessor that is not there");
         }
         const auto& a = gltf_.accessors[std::size_t(accessor_index)];
         View v;
@@ -167,7 +169,8 @@ private:
             return value;
         };
         switch (v.component_type) {
-            case TINYGLTF_COMPONENT_TYPE_FLOAT: return load(float{});
+            case TINYGLTF_COMPONENT_TYPE_FLOAT:
+                return load(float{});
             case TINYGLTF_COMPONENT_TYPE_BYTE: {
                 double x = load(std::int8_t{});
                 return v.normalized ? std::max(x / 127, -1.0) : x;
@@ -184,8 +187,10 @@ private:
                 double x = load(std::uint16_t{});
                 return v.normalized ? x / 65535 : x;
             }
-            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: return load(std::uint32_t{});
-            default: return 0;
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT:
+                return load(std::uint32_t{});
+            default:
+                return 0;
         }
     }
 
@@ -271,7 +276,8 @@ void read_gltf(Bytes bytes, TriangleSink& sink, Model& model) {
     if (bytes.size() > 0xffffffffu) throw ReadFailure(ErrorKind::too_large, "glTF over 4 GB");
     Outside outside;
     tinygltf::TinyGLTF loader;
-    loader.SetFsCallbacks({&refuse_to_look, &keep_path, &refuse_to_read, &refuse_to_write, &outside});
+    loader.SetFsCallbacks(
+        {&refuse_to_look, &keep_path, &refuse_to_read, &refuse_to_write, &outside});
     loader.SetImageLoader(&skip_image, nullptr);
     tinygltf::Model gltf;
     std::string error, warning;
@@ -286,7 +292,8 @@ void read_gltf(Bytes bytes, TriangleSink& sink, Model& model) {
             throw ReadFailure(ErrorKind::external, outside.first_reference);
         }
         std::string first_line = error.substr(0, error.find('\n'));
-        throw ReadFailure(ErrorKind::malformed, first_line.empty() ? "not a glTF file" : first_line);
+        throw ReadFailure(ErrorKind::malformed,
+                          first_line.empty() ? "not a glTF file" : first_line);
     }
     // The viewer carries no decoder for compressed meshes or textures either.
     for (std::string_view name :

@@ -58,7 +58,8 @@ Image fit_into_square(const Image& source, int side) {
         pixels[i + 3] = alpha;
     }
     auto wide = resize_rows(pixels, source.width, source.height, w);
-    auto tall = transpose(resize_rows(transpose(wide, w, source.height), source.height, w, h), h, w);
+    auto tall =
+        transpose(resize_rows(transpose(wide, w, source.height), source.height, w, h), h, w);
 
     int left = (side - w) / 2, top = (side - h) / 2;
     for (int y = 0; y < h; ++y) {
@@ -67,7 +68,8 @@ Image fit_into_square(const Image& source, int side) {
             std::uint8_t* o = &out.rgba[(std::size_t(y + top) * side + x + left) * 4];
             float alpha = p[3];
             for (int c = 0; c < 3; ++c) {
-                o[c] = alpha > 0 ? std::uint8_t(std::clamp(std::lround(p[c] / alpha), 0l, 255l)) : 0;
+                o[c] =
+                    alpha > 0 ? std::uint8_t(std::clamp(std::lround(p[c] / alpha), 0l, 255l)) : 0;
             }
             o[3] = std::uint8_t(std::clamp(std::lround(alpha * 255), 0l, 255l));
         }

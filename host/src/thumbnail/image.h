@@ -11,7 +11,9 @@ struct Image {
     int height = 0;
     std::vector<std::uint8_t> rgba;
 
-    const std::uint8_t* pixel(int x, int y) const { return &rgba[(std::size_t(y) * width + x) * 4]; }
+    const std::uint8_t* pixel(int x, int y) const {
+        return &rgba[(std::size_t(y) * width + x) * 4];
+    }
 };
 
 // The picture scaled to fit a side × side square, kept in proportion, centred on a transparent

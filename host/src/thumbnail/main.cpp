@@ -1,9 +1,10 @@
 // vorn-3d-thumbnailer INPUT OUTPUT.png SIZE: the file manager's thumbnailer for every format
 // the viewer opens. It needs no display and reads nothing but INPUT.
+#include <sys/resource.h>
+
 #include <charconv>
 #include <cstdio>
 #include <string>
-#include <sys/resource.h>
 
 #include "thumbnailer.h"
 
@@ -18,8 +19,8 @@ using namespace vorn::thumb;
 void set_hard_limits(const Limits& limits) {
     constexpr rlim_t ADDRESS_SPACE = rlim_t(3) << 30;
     rlimit current{};
-    if (getrlimit(RLIMIT_AS, &current) == 0 && (current.rlim_max == RLIM_INFINITY ||
-                                                current.rlim_max > ADDRESS_SPACE)) {
+    if (getrlimit(RLIMIT_AS, &current) == 0 &&
+        (current.rlim_max == RLIM_INFINITY || current.rlim_max > ADDRESS_SPACE)) {
         rlimit lowered{ADDRESS_SPACE, current.rlim_max};
         setrlimit(RLIMIT_AS, &lowered);
     }

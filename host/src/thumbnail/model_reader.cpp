@@ -1,10 +1,11 @@
 // Picks the reader by the file's extension and turns every failure into a value.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
-#include <sys/stat.h>
 
 #include "model_formats.h"  // MODEL_EXTENSIONS, generated from the format table
 #include "readers.h"
@@ -16,12 +17,18 @@ using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
 void dispatch(const std::string& extension, Bytes bytes, const Limits& limits, TriangleSink& sink,
               Model& model) {
-    if (extension == "stl") read_stl(bytes, sink, model);
-    else if (extension == "ply") read_ply(bytes, sink, model);
-    else if (extension == "obj") read_obj(bytes, sink, model);
-    else if (extension == "gltf" || extension == "glb") read_gltf(bytes, sink, model);
-    else if (extension == "3mf") read_threemf(bytes, limits, sink, model);
-    else throw ReadFailure(ErrorKind::unsupported, extension);
+    if (extension == "stl")
+        read_stl(bytes, sink, model);
+    else if (extension == "ply")
+        read_ply(bytes, sink, model);
+    else if (extension == "obj")
+        read_obj(bytes, sink, model);
+    else if (extension == "gltf" || extension == "glb")
+        read_gltf(bytes, sink, model);
+    else if (extension == "3mf")
+        read_threemf(bytes, limits, sink, model);
+    else
+        throw ReadFailure(ErrorKind::unsupported, extension);
 }
 
 bool is_supported(const std::string& extension) {
@@ -86,7 +93,8 @@ std::expected<Model, ReadError> read_model_bytes(std::string_view file_name, Byt
 
 std::expected<Model, ReadError> read_model_file(const std::string& path, const Limits& limits) {
     std::string extension = file_extension(base_name(path));
-    if (!is_supported(extension)) return std::unexpected(ReadError{ErrorKind::unsupported, extension});
+    if (!is_supported(extension))
+        return std::unexpected(ReadError{ErrorKind::unsupported, extension});
     FilePtr file(std::fopen(path.c_str(), "rb"), &std::fclose);
     struct stat info {};
     if (!file || fstat(fileno(file.get()), &info) != 0) {

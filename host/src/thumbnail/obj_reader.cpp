@@ -2,11 +2,12 @@
 // parser does), lines and points. Material libraries are never read, and every face is drawn in
 // the default colour, as the viewer draws it. Reading by hand instead of through tinyobjloader
 // halves the time and the memory of a big file, since nothing but the positions is kept.
+#include <fast_float/fast_float.h>
+
 #include <charconv>
 #include <cstring>
-#include <optional>
-#include <fast_float/fast_float.h>
 #include <limits>
+#include <optional>
 
 #include "readers.h"
 
@@ -16,7 +17,7 @@ namespace {
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 class Line {
-public:
+  public:
     Line(const char* p, const char* end) : p_(p), end_(end) {}
 
     std::string_view word() {
@@ -53,7 +54,7 @@ public:
         return index;
     }
 
-private:
+  private:
     void skip_blanks() {
         while (p_ < end_ && is_blank(*p_)) ++p_;
     }
@@ -97,8 +98,8 @@ void read_obj(Bytes bytes, TriangleSink& sink, Model& model) {
             }
             for (std::size_t i = 2; i < corners.size(); ++i) {
                 ++stats.faces;
-                if (!sink.add(positions[corners[0]], positions[corners[i - 1]], positions[corners[i]],
-                              DEFAULT_COLOUR)) {
+                if (!sink.add(positions[corners[0]], positions[corners[i - 1]],
+                              positions[corners[i]], DEFAULT_COLOUR)) {
                     model.partial = true;
                     return;
                 }

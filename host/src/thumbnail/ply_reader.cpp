@@ -1,10 +1,11 @@
 // PLY, text and binary of either byte order, read by hand. Only the vertex positions and the
 // faces are drawn; like the viewer, every face is drawn in the default colour.
+#include <fast_float/fast_float.h>
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstring>
-#include <fast_float/fast_float.h>
 #include <string>
 #include <vector>
 
@@ -45,13 +46,17 @@ Type parse_type(const std::string& word) {
 std::size_t type_size(Type t) {
     switch (t) {
         case Type::i8:
-        case Type::u8: return 1;
+        case Type::u8:
+            return 1;
         case Type::i16:
-        case Type::u16: return 2;
+        case Type::u16:
+            return 2;
         case Type::i32:
         case Type::u32:
-        case Type::f32: return 4;
-        case Type::f64: return 8;
+        case Type::f32:
+            return 4;
+        case Type::f64:
+            return 8;
     }
     return 4;
 }
@@ -79,8 +84,9 @@ std::uint64_t parse_count(const std::string& word) {
 
 // Reads property values one by one from the body, text or binary.
 class BodyReader {
-public:
-    BodyReader(Bytes body, Format format) : p_(body.data()), end_(p_ + body.size()), format_(format) {}
+  public:
+    BodyReader(Bytes body, Format format)
+        : p_(body.data()), end_(p_ + body.size()), format_(format) {}
 
     double read(Type type) {
         if (format_ == Format::ascii) return read_text();
@@ -93,14 +99,22 @@ public:
             std::reverse(b, b + size);
         }
         switch (type) {
-            case Type::i8: return std::int8_t(b[0]);
-            case Type::u8: return b[0];
-            case Type::i16: return from<std::int16_t>(b);
-            case Type::u16: return from<std::uint16_t>(b);
-            case Type::i32: return from<std::int32_t>(b);
-            case Type::u32: return from<std::uint32_t>(b);
-            case Type::f32: return from<float>(b);
-            case Type::f64: return from<double>(b);
+            case Type::i8:
+                return std::int8_t(b[0]);
+            case Type::u8:
+                return b[0];
+            case Type::i16:
+                return from<std::int16_t>(b);
+            case Type::u16:
+                return from<std::uint16_t>(b);
+            case Type::i32:
+                return from<std::int32_t>(b);
+            case Type::u32:
+                return from<std::uint32_t>(b);
+            case Type::f32:
+                return from<float>(b);
+            case Type::f64:
+                return from<double>(b);
         }
         return 0;
     }
@@ -110,7 +124,7 @@ public:
         p_ += n;
     }
 
-private:
+  private:
     template <class T>
     static double from(const unsigned char* b) {
         T v;
@@ -146,7 +160,10 @@ void read_ply(Bytes bytes, TriangleSink& sink, Model& model) {
         throw ReadFailure(ErrorKind::truncated, "the PLY header has no end");
     }
     std::size_t body_start = text.find('\n', header_end);
-    if (body_start == std::string_view::npos) body_start = text.size(); else ++body_start;
+    if (body_start == std::string_view::npos)
+        body_start = text.size();
+    else
+        ++body_start;
 
     Format format = Format::ascii;
     bool has_format = false;
@@ -159,10 +176,14 @@ void read_ply(Bytes bytes, TriangleSink& sink, Model& model) {
         if (words.empty()) continue;
         if (words[0] == "format" && words.size() >= 2) {
             has_format = true;
-            if (words[1] == "ascii") format = Format::ascii;
-            else if (words[1] == "binary_little_endian") format = Format::little;
-            else if (words[1] == "binary_big_endian") format = Format::big;
-            else throw ReadFailure(ErrorKind::malformed, "PLY format \"" + words[1] + "\"");
+            if (words[1] == "ascii")
+                format = Format::ascii;
+            else if (words[1] == "binary_little_endian")
+                format = Format::little;
+            else if (words[1] == "binary_big_endian")
+                format = Format::big;
+            else
+                throw ReadFailure(ErrorKind::malformed, "PLY format \"" + words[1] + "\"");
         } else if (words[0] == "element" && words.size() >= 3) {
             elements.push_back({words[1], parse_count(words[2]), {}});
         } else if (words[0] == "property" && !elements.empty()) {

@@ -1,7 +1,8 @@
 #include "png_codec.h"
 
-#include <cstring>
 #include <png.h>
+
+#include <cstring>
 
 namespace vorn::thumb {
 

@@ -98,8 +98,10 @@ Image render(const Model& model, int size) {
             float py = y + 0.5f;
             for (int x = x0; x <= x1; ++x) {
                 float px = x + 0.5f;
-                float w0 = ((s[2].x - s[1].x) * (py - s[1].y) - (s[2].y - s[1].y) * (px - s[1].x)) * inverse;
-                float w1 = ((s[0].x - s[2].x) * (py - s[2].y) - (s[0].y - s[2].y) * (px - s[2].x)) * inverse;
+                float w0 = ((s[2].x - s[1].x) * (py - s[1].y) - (s[2].y - s[1].y) * (px - s[1].x)) *
+                           inverse;
+                float w1 = ((s[0].x - s[2].x) * (py - s[2].y) - (s[0].y - s[2].y) * (px - s[2].x)) *
+                           inverse;
                 float w2 = 1 - w0 - w1;
                 if (w0 < 0 || w1 < 0 || w2 < 0) continue;
                 float z = w0 * s[0].z + w1 * s[1].z + w2 * s[2].z;

@@ -23,8 +23,8 @@ std::string describe(const ReadError& e) {
     const std::string& d = e.detail;
     switch (e.kind) {
         case ErrorKind::usage:
-            return join({"usage: vorn-3d-thumbnailer INPUT OUTPUT.png SIZE", unless_empty(d, " ("), d,
-                         unless_empty(d, ")")});
+            return join({"usage: vorn-3d-thumbnailer INPUT OUTPUT.png SIZE", unless_empty(d, " ("),
+                         d, unless_empty(d, ")")});
         case ErrorKind::unreadable:
             return join({"cannot read the file: ", d});
         case ErrorKind::unsupported:

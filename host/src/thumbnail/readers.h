@@ -21,8 +21,7 @@ using Bytes = std::span<const unsigned char>;
 void read_stl(Bytes bytes, TriangleSink& sink, Model& model);
 // A binary STL straight from the open file, in pieces, so a big file is never held whole.
 // `size` is the file's length; false when the file is not a binary STL (read it whole instead).
-bool read_binary_stl_stream(std::FILE* file, std::uint64_t size, TriangleSink& sink,
-                            Model& model);
+bool read_binary_stl_stream(std::FILE* file, std::uint64_t size, TriangleSink& sink, Model& model);
 void read_ply(Bytes bytes, TriangleSink& sink, Model& model);
 void read_obj(Bytes bytes, TriangleSink& sink, Model& model);
 void read_gltf(Bytes bytes, TriangleSink& sink, Model& model);

@@ -1,8 +1,9 @@
 // STL, binary and text, read by hand. Binary or text is decided as the viewer's parser decides
 // it: a length that matches the binary header's triangle count is binary; otherwise "solid" in
 // the first bytes means text.
-#include <cstring>
 #include <fast_float/fast_float.h>
+
+#include <cstring>
 #include <vector>
 
 #include "readers.h"
@@ -59,8 +60,8 @@ void read_binary(Bytes bytes, TriangleSink& sink, PartStats& stats) {
     if (bytes.size() < HEADER) throw ReadFailure(ErrorKind::truncated, "no binary STL header");
     std::uint64_t count = le_u32(bytes.data() + 80);
     if (HEADER + count * RECORD > bytes.size()) {
-        throw ReadFailure(ErrorKind::truncated, "the header announces " + std::to_string(count) +
-                                                    " triangles");
+        throw ReadFailure(ErrorKind::truncated,
+                          "the header announces " + std::to_string(count) + " triangles");
     }
     sink.expect(count);
     take_records(bytes.data() + HEADER, count, sink, stats);
@@ -83,8 +84,9 @@ void read_text(Bytes bytes, TriangleSink& sink, PartStats& stats) {
             while (p < end && is_space(*p)) ++p;
             auto result = fast_float::from_chars(p, end, value);
             if (result.ec != std::errc()) {
-                throw ReadFailure(ErrorKind::malformed, "a vertex of the text STL is not three "
-                                                        "numbers");
+                throw ReadFailure(ErrorKind::malformed,
+                                  "a vertex of the text STL is not three "
+                                  "numbers");
             }
             p = result.ptr;
         }
@@ -111,8 +113,7 @@ void read_stl(Bytes bytes, TriangleSink& sink, Model& model) {
     }
 }
 
-bool read_binary_stl_stream(std::FILE* file, std::uint64_t size, TriangleSink& sink,
-                            Model& model) {
+bool read_binary_stl_stream(std::FILE* file, std::uint64_t size, TriangleSink& sink, Model& model) {
     unsigned char header[HEADER];
     if (size < HEADER || std::fread(header, 1, HEADER, file) != HEADER) return false;
     std::uint64_t count = le_u32(header + 80);

@@ -1,12 +1,13 @@
 // 3MF packages, read as the viewer flattens them: the objects of every model part, components
 // that reach into other parts through "p:path", and the root part's build, each item in its
 // place. The model XML is parsed as it inflates, so no part is ever held whole as text.
+#include <fast_float/fast_float.h>
+
 #include <array>
 #include <charconv>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <deque>
-#include <fast_float/fast_float.h>
 #include <unordered_map>
 
 #include "readers.h"
@@ -103,13 +104,14 @@ Colour average(Colour a, Colour b, Colour c) {
 }
 
 class PackageReader {
-public:
+  public:
     PackageReader(ZipArchive& archive, const Limits& limits, const Deadline& deadline)
         : archive_(archive), limits_(limits), deadline_(deadline) {}
 
     void read(TriangleSink& sink, Model& model) {
         layout_ = package_layout(archive_);
-        if (!layout_.root) throw ReadFailure(ErrorKind::malformed, "the package has no 3D model part");
+        if (!layout_.root)
+            throw ReadFailure(ErrorKind::malformed, "the package has no 3D model part");
         for (std::size_t part : layout_.model_parts) {
             parse_part(part);
             if (out_of_time_) break;
@@ -119,7 +121,7 @@ public:
         build(sink, model);
     }
 
-private:
+  private:
     using Key = std::pair<std::size_t, std::string>;
     struct KeyHash {
         std::size_t operator()(const Key& k) const {
@@ -152,8 +154,9 @@ private:
                 } else if (object != nullptr && local == "component" && parent == "components") {
                     const char* path = attribute(attributes, "p:path");
                     const char* id = attribute(attributes, "objectid");
-                    object->components.push_back({path ? path : "", id ? id : "",
-                                                  parse_transform(attribute(attributes, "transform"))});
+                    object->components.push_back(
+                        {path ? path : "", id ? id : "",
+                         parse_transform(attribute(attributes, "transform"))});
                 } else if (local == "object" && parent == "resources") {
                     const char* id = attribute(attributes, "id");
                     objects_.emplace_back().part = part;
@@ -174,7 +177,8 @@ private:
                     palette->push_back(colour.value_or(WHITE));
                 } else if (local == "item" && parent == "build" && part == *layout_.root) {
                     const char* id = attribute(attributes, "objectid");
-                    items_.push_back({id ? id : "", parse_transform(attribute(attributes, "transform"))});
+                    items_.push_back(
+                        {id ? id : "", parse_transform(attribute(attributes, "transform"))});
                 }
             },
             [&](std::string_view local) {
@@ -199,7 +203,8 @@ private:
         for (int k = 0; k < 3; ++k) {
             auto index = index_of(attribute(attributes, names[k]));
             if (!index || *index >= object.vertices.size()) {
-                throw ReadFailure(ErrorKind::malformed, "a triangle names a vertex that is not there");
+                throw ReadFailure(ErrorKind::malformed,
+                                  "a triangle names a vertex that is not there");
             }
             v[k] = *index;
         }
@@ -237,7 +242,8 @@ private:
         stored_ = 0;
         for (Object& o : objects_) {
             std::size_t kept = 0;
-            for (std::size_t i = 0; i < o.triangles.size(); i += 2) o.triangles[kept++] = o.triangles[i];
+            for (std::size_t i = 0; i < o.triangles.size(); i += 2)
+                o.triangles[kept++] = o.triangles[i];
             o.triangles.resize(kept);
             o.triangles.shrink_to_fit();
             stored_ += kept;
@@ -246,7 +252,8 @@ private:
         decimated_ = true;
     }
 
-    std::size_t resolve(std::size_t from_part, const std::string& path, const std::string& id) const {
+    std::size_t resolve(std::size_t from_part, const std::string& path,
+                        const std::string& id) const {
         std::optional<std::size_t> part = from_part;
         if (!path.empty()) part = lookup_part(archive_, layout_.model_parts, path);
         if (part) {
@@ -261,7 +268,8 @@ private:
     std::uint64_t count(std::size_t index, int depth = 0) {
         if (state_[index] == 2) return counts_[index];
         if (state_[index] == 1) throw ReadFailure(ErrorKind::cyclic, object_name(index));
-        if (depth > MAX_DEPTH) throw ReadFailure(ErrorKind::malformed, "components nested too deeply");
+        if (depth > MAX_DEPTH)
+            throw ReadFailure(ErrorKind::malformed, "components nested too deeply");
         state_[index] = 1;
         const Object& o = objects_[index];
         std::uint64_t total = o.triangles.size();

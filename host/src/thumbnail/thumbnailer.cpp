@@ -1,11 +1,12 @@
 #include "thumbnailer.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "png_codec.h"
 #include "rasterizer.h"
@@ -26,8 +27,8 @@ std::expected<std::vector<unsigned char>, ReadError> read_small_file(const std::
         std::size_t n = std::fread(chunk, 1, sizeof chunk, file.get());
         if (n == 0) break;
         if (bytes.size() + n > max) {
-            return std::unexpected(ReadError{ErrorKind::too_large, "over " + std::to_string(max) +
-                                                                       " bytes"});
+            return std::unexpected(
+                ReadError{ErrorKind::too_large, "over " + std::to_string(max) + " bytes"});
         }
         bytes.insert(bytes.end(), chunk, chunk + n);
     }
@@ -62,8 +63,8 @@ std::expected<Image, ReadError> package_thumbnail(const std::string& input, int 
 std::expected<Image, ReadError> make_thumbnail(const std::string& input, int size,
                                                const Limits& limits) {
     if (size < 1 || size > MAX_SIZE) {
-        return std::unexpected(ReadError{ErrorKind::usage, "SIZE must be 1 to " +
-                                                               std::to_string(MAX_SIZE)});
+        return std::unexpected(
+            ReadError{ErrorKind::usage, "SIZE must be 1 to " + std::to_string(MAX_SIZE)});
     }
     auto slash = input.rfind('/');
     if (file_extension(slash == std::string::npos ? input : input.substr(slash + 1)) == "3mf") {

@@ -4,8 +4,8 @@
 #include <expected>
 #include <string>
 
-#include "image.h"
 #include "budget.h"
+#include "image.h"
 #include "read_error.h"
 
 namespace vorn::thumb {

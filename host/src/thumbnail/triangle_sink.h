@@ -12,7 +12,7 @@
 namespace vorn::thumb {
 
 class TriangleSink {
-public:
+  public:
     TriangleSink(std::size_t max_triangles, const Deadline& deadline)
         : max_(max_triangles < 2 ? 2 : max_triangles), deadline_(deadline) {}
 
@@ -29,7 +29,7 @@ public:
     bool decimated() const { return stride_ > 1; }
     std::vector<Triangle> take() { return std::move(triangles_); }
 
-private:
+  private:
     std::size_t max_;
     const Deadline& deadline_;
     std::vector<Triangle> triangles_;

@@ -2,12 +2,12 @@
 // refuses them in 3MF packages: no DTD means no entity expansion of any kind.
 #pragma once
 
+#include <expat.h>
+
 #include <cstring>
 #include <exception>
 #include <functional>
 #include <string_view>
-
-#include <expat.h>
 
 #include "read_error.h"
 
@@ -28,7 +28,7 @@ inline const char* attribute(const char** attributes, const char* name) {
 }
 
 class XmlStream {
-public:
+  public:
     using Start = std::function<void(std::string_view local, const char** attributes)>;
     using End = std::function<void(std::string_view local)>;
 
@@ -44,7 +44,7 @@ public:
     bool stopped() const { return stopped_; }
     std::string_view part_name;  // named in error messages
 
-private:
+  private:
     static void on_start(void* self, const XML_Char* name, const XML_Char** attributes);
     static void on_end(void* self, const XML_Char* name);
     static void on_doctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int);

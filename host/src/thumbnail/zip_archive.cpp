@@ -17,7 +17,8 @@ ZipArchive::ZipArchive(Bytes bytes, const Limits& limits)
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-    if (source != nullptr) archive_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (source != nullptr)
+        archive_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
     if (archive_ == nullptr) {
         if (source != nullptr) zip_source_free(source);
         std::string message = zip_error_strerror(&error);

@@ -17,7 +17,7 @@ struct zip;
 namespace vorn::thumb {
 
 class ZipArchive {
-public:
+  public:
     // Throws ReadFailure when the bytes are not a zip archive.
     ZipArchive(Bytes bytes, const Limits& limits);
     ~ZipArchive();
@@ -34,7 +34,7 @@ public:
     // The whole entry, refused when it inflates beyond `max_bytes`.
     std::string read(std::size_t index, std::size_t max_bytes);
 
-private:
+  private:
     zip* archive_ = nullptr;
     std::vector<std::string> names_;
     std::uint64_t budget_left_;

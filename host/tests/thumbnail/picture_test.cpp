@@ -9,7 +9,9 @@ namespace {
 
 using test::Scratch;
 
-std::string fixture(const std::string& name) { return std::string(VORN_THUMB_FIXTURES) + "/" + name; }
+std::string fixture(const std::string& name) {
+    return std::string(VORN_THUMB_FIXTURES) + "/" + name;
+}
 
 enum class Tint { blue_grey, neutral, green, red };
 
@@ -17,18 +19,28 @@ enum class Tint { blue_grey, neutral, green, red };
     int r = p[0], g = p[1], b = p[2];
     bool ok = false;
     switch (tint) {
-        case Tint::blue_grey: ok = b > r + 10 && g > r && b >= g; break;
-        case Tint::neutral: ok = std::abs(r - g) <= 2 && std::abs(g - b) <= 2 && r > 60; break;
-        case Tint::green: ok = g > 200 && r < 40 && b < 40; break;
-        case Tint::red: ok = r > 200 && g < 40 && b < 40; break;
+        case Tint::blue_grey:
+            ok = b > r + 10 && g > r && b >= g;
+            break;
+        case Tint::neutral:
+            ok = std::abs(r - g) <= 2 && std::abs(g - b) <= 2 && r > 60;
+            break;
+        case Tint::green:
+            ok = g > 200 && r < 40 && b < 40;
+            break;
+        case Tint::red:
+            ok = r > 200 && g < 40 && b < 40;
+            break;
     }
     if (ok) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixel " << r << "," << g << "," << b << "," << int(p[3]);
+    return ::testing::AssertionFailure()
+           << "pixel " << r << "," << g << "," << b << "," << int(p[3]);
 }
 
 void expect_transparent_corners(const Image& image) {
     int last = image.width - 1;
-    for (auto [x, y] : {std::pair{0, 0}, {last, 0}, {0, last}, {last, last}, {2, 2}, {last - 2, 2}}) {
+    for (auto [x, y] :
+         {std::pair{0, 0}, {last, 0}, {0, last}, {last, last}, {2, 2}, {last - 2, 2}}) {
         EXPECT_EQ(image.pixel(x, y)[3], 0) << "corner " << x << "," << y;
     }
 }
@@ -72,11 +84,13 @@ TEST(Picture, EdgesAreAntialiased) {
 TEST(Picture, StlAndThreeMfStandOnZObjStandsOnY) {
     // The same tall box along Z: upright from Z-up formats, lying down from Y-up ones.
     Scratch scratch;
-    std::string obj = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 4\nv 1 0 4\nv 1 1 4\nv 0 1 4\n"
-                      "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 3 4 8 7\nf 2 3 7 6\nf 1 5 8 4\n";
+    std::string obj =
+        "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 4\nv 1 0 4\nv 1 1 4\nv 0 1 4\n"
+        "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 3 4 8 7\nf 2 3 7 6\nf 1 5 8 4\n";
     std::string threemf = test::package(
-        scratch, test::model_xml("<object id=\"1\" type=\"model\">" + test::box_mesh(1, 1, 4) + "</object>",
-                                 "<item objectid=\"1\"/>"));
+        scratch,
+        test::model_xml("<object id=\"1\" type=\"model\">" + test::box_mesh(1, 1, 4) + "</object>",
+                        "<item objectid=\"1\"/>"));
     const std::tuple<const char*, std::string, bool> cases[] = {
         {"tall.stl", test::box_stl(1, 1, 4), true},
         {"tall.3mf", threemf, true},
@@ -126,8 +140,9 @@ std::string solid_png(int width, int height, std::uint32_t rgb_hex) {
 }
 
 TEST(EmbeddedPicture, APackagesOwnPictureIsUsedScaledToSize) {
-    const std::string box_model = test::model_xml(
-        "<object id=\"1\" type=\"model\">" + test::box_mesh(1, 1, 1) + "</object>", "<item objectid=\"1\"/>");
+    const std::string box_model =
+        test::model_xml("<object id=\"1\" type=\"model\">" + test::box_mesh(1, 1, 1) + "</object>",
+                        "<item objectid=\"1\"/>");
     const std::string thumbnail_type =
         "http://schemas.openxmlformats.org/package/2006/relationships/metadata/thumbnail";
     struct Case {
@@ -137,28 +152,39 @@ TEST(EmbeddedPicture, APackagesOwnPictureIsUsedScaledToSize) {
     };
     Scratch scratch;
     auto rels = [&](const std::string& thumbnail_target) {
-        return test::relationships(test::ROOT_RELATIONSHIP + "<Relationship Target=\"" + thumbnail_target +
-                                   "\" Id=\"t\" Type=\"" + thumbnail_type + "\"/>");
+        return test::relationships(test::ROOT_RELATIONSHIP + "<Relationship Target=\"" +
+                                   thumbnail_target + "\" Id=\"t\" Type=\"" + thumbnail_type +
+                                   "\"/>");
     };
     const Case cases[] = {
-        {"metadata thumbnail", {{"Metadata/thumbnail.png", solid_png(64, 32, 0x00ff00)}}, Tint::green},
+        {"metadata thumbnail",
+         {{"Metadata/thumbnail.png", solid_png(64, 32, 0x00ff00)}},
+         Tint::green},
         {"relationship before the usual name",
          {{"_rels/.rels", rels("/Metadata/Custom.PNG")},
           {"Metadata/thumbnail.png", solid_png(64, 32, 0xff0000)},
           {"Metadata/Custom.PNG", solid_png(64, 32, 0x00ff00)}},
          Tint::green},
-        {"slicer plate picture", {{"Metadata/plate_1.png", solid_png(512, 256, 0xff0000)}}, Tint::red},
+        {"slicer plate picture",
+         {{"Metadata/plate_1.png", solid_png(512, 256, 0xff0000)}},
+         Tint::red},
         {"a picture that is no PNG draws the model",
-         {{"Metadata/thumbnail.png", std::string("\xff\xd8\xff\xe0 not a png", 14)}}, Tint::neutral},
+         {{"Metadata/thumbnail.png", std::string("\xff\xd8\xff\xe0 not a png", 14)}},
+         Tint::neutral},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::pair<std::string, std::string>> entries{{"[Content_Types].xml", "<Types/>"},
-                                                                 {"_rels/.rels", test::relationships(test::ROOT_RELATIONSHIP)},
-                                                                 {"3D/3dmodel.model", box_model}};
+        std::vector<std::pair<std::string, std::string>> entries{
+            {"[Content_Types].xml", "<Types/>"},
+            {"_rels/.rels", test::relationships(test::ROOT_RELATIONSHIP)},
+            {"3D/3dmodel.model", box_model}};
         for (const auto& entry : c.entries) {
-            auto same = std::find_if(entries.begin(), entries.end(), [&](auto& e) { return e.first == entry.first; });
-            if (same != entries.end()) same->second = entry.second; else entries.push_back(entry);
+            auto same = std::find_if(entries.begin(), entries.end(),
+                                     [&](auto& e) { return e.first == entry.first; });
+            if (same != entries.end())
+                same->second = entry.second;
+            else
+                entries.push_back(entry);
         }
         std::string path = scratch.file("pictured.3mf", test::zip_bytes(scratch, entries));
         for (int size : {128, 256}) {

@@ -23,7 +23,9 @@ Outcome run(const Scratch& scratch, const std::vector<std::string>& args) {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::read_file(errors)};
 }
 
-std::string fixture(const std::string& name) { return std::string(VORN_THUMB_FIXTURES) + "/" + name; }
+std::string fixture(const std::string& name) {
+    return std::string(VORN_THUMB_FIXTURES) + "/" + name;
+}
 
 TEST(Program, WritesASquarePngOfTheAskedSize) {
     Scratch scratch;
@@ -35,7 +37,8 @@ TEST(Program, WritesASquarePngOfTheAskedSize) {
     ASSERT_GE(png.size(), 24u);
     EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
     auto be32 = [&](std::size_t at) {
-        return std::uint32_t(std::uint8_t(png[at])) << 24 | std::uint32_t(std::uint8_t(png[at + 1])) << 16 |
+        return std::uint32_t(std::uint8_t(png[at])) << 24 |
+               std::uint32_t(std::uint8_t(png[at + 1])) << 16 |
                std::uint32_t(std::uint8_t(png[at + 2])) << 8 | std::uint8_t(png[at + 3]);
     };
     EXPECT_EQ(be32(16), 200u);

@@ -1,9 +1,10 @@
 // The readers against the files the UI's import is tested with, and against bad input.
+#include "readers.h"
+
 #include <cmath>
 #include <cstring>
 #include <map>
 
-#include "readers.h"
 #include "thumbnail_support.h"
 
 namespace vorn::thumb {
@@ -11,7 +12,9 @@ namespace {
 
 using test::Scratch;
 
-std::string fixture(const std::string& name) { return std::string(VORN_THUMB_FIXTURES) + "/" + name; }
+std::string fixture(const std::string& name) {
+    return std::string(VORN_THUMB_FIXTURES) + "/" + name;
+}
 
 // The stats the viewer reports for each shared fixture, by file, one line per part.
 std::map<std::string, std::vector<PartStats>> viewer_stats() {
@@ -107,7 +110,8 @@ TEST(BadInput, EachGivesItsErrorAndNoModel) {
     const BadInput cases[] = {
         {"short.stl", [](const Scratch&) { return std::string("\x01\x02\x03garbage", 10); },
          ErrorKind::truncated},
-        {"truncated.stl", [](const Scratch&) { return test::box_stl(1, 1, 1).substr(0, 84 + 50 * 5); },
+        {"truncated.stl",
+         [](const Scratch&) { return test::box_stl(1, 1, 1).substr(0, 84 + 50 * 5); },
          ErrorKind::truncated},
         {"nan.stl",
          [](const Scratch&) {
@@ -118,13 +122,20 @@ TEST(BadInput, EachGivesItsErrorAndNoModel) {
          },
          ErrorKind::not_numbers},
         {"empty.obj", [](const Scratch&) { return std::string(); }, ErrorKind::nothing_to_draw},
-        {"letters.stl", [](const Scratch&) { return std::string("solid x\nfacet normal 0 0 0\nouter loop\nvertex a b c\n"); },
+        {"letters.stl",
+         [](const Scratch&) {
+             return std::string("solid x\nfacet normal 0 0 0\nouter loop\nvertex a b c\n");
+         },
          ErrorKind::malformed},
         {"bad-index.ply",
-         [](const Scratch&) { return ply_header("ascii", 3, 1) + "0 0 0\n1 0 0\n0 1 0\n3 0 1 9\n"; },
+         [](const Scratch&) {
+             return ply_header("ascii", 3, 1) + "0 0 0\n1 0 0\n0 1 0\n3 0 1 9\n";
+         },
          ErrorKind::malformed},
         {"short-body.ply",
-         [](const Scratch&) { return ply_header("binary_little_endian", 3, 1) + std::string(20, '\0'); },
+         [](const Scratch&) {
+             return ply_header("binary_little_endian", 3, 1) + std::string(20, '\0');
+         },
          ErrorKind::truncated},
         {"no-header-end.ply", [](const Scratch&) { return std::string("ply\nformat ascii 1.0\n"); },
          ErrorKind::truncated},
@@ -132,9 +143,10 @@ TEST(BadInput, EachGivesItsErrorAndNoModel) {
         {"doctype.3mf",
          [](const Scratch& s) {
              return test::package(
-                 s, test::model_xml("<object id=\"1\" type=\"model\">" + test::box_mesh(1, 1, 1) + "</object>",
-                                    "<item objectid=\"1\"/>",
-                                    "<!DOCTYPE model [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;\">]>"));
+                 s, test::model_xml(
+                        "<object id=\"1\" type=\"model\">" + test::box_mesh(1, 1, 1) + "</object>",
+                        "<item objectid=\"1\"/>",
+                        "<!DOCTYPE model [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;\">]>"));
          },
          ErrorKind::document_type},
         {"bomb.3mf",
@@ -146,19 +158,24 @@ TEST(BadInput, EachGivesItsErrorAndNoModel) {
         {"cycle.3mf",
          [](const Scratch& s) {
              return test::package(
-                 s, test::model_xml("<object id=\"1\" type=\"model\"><components><component objectid=\"2\"/></components></object>"
-                                    "<object id=\"2\" type=\"model\"><components><component objectid=\"1\"/></components></object>",
+                 s, test::model_xml("<object id=\"1\" type=\"model\"><components><component "
+                                    "objectid=\"2\"/></components></object>"
+                                    "<object id=\"2\" type=\"model\"><components><component "
+                                    "objectid=\"1\"/></components></object>",
                                     "<item objectid=\"1\"/>"));
          },
          ErrorKind::cyclic},
         {"missing.3mf",
          [](const Scratch& s) {
-             return test::package(s, test::model_xml("<object id=\"1\" type=\"model\">" + test::box_mesh(1, 1, 1) + "</object>",
+             return test::package(s, test::model_xml("<object id=\"1\" type=\"model\">" +
+                                                         test::box_mesh(1, 1, 1) + "</object>",
                                                      "<item objectid=\"7\"/>"));
          },
          ErrorKind::missing_object},
         {"bad-xml.3mf",
-         [](const Scratch& s) { return test::package(s, "<model><resources><object id=\"1\"></resources>"); },
+         [](const Scratch& s) {
+             return test::package(s, "<model><resources><object id=\"1\"></resources>");
+         },
          ErrorKind::malformed},
         {"outside.gltf",
          [](const Scratch& s) {
@@ -167,29 +184,35 @@ TEST(BadInput, EachGivesItsErrorAndNoModel) {
              return gltf_with_buffer(R"(,"uri":"triangle.bin")");
          },
          ErrorKind::external},
-        {"absolute.gltf", [](const Scratch&) { return gltf_with_buffer(R"(,"uri":"/etc/passwd")"); },
+        {"absolute.gltf",
+         [](const Scratch&) { return gltf_with_buffer(R"(,"uri":"/etc/passwd")"); },
          ErrorKind::external},
         {"draco.gltf",
          [](const Scratch&) {
-             return gltf_with_buffer(R"(,"uri":"data:application/octet-stream;base64,)" + TRIANGLE_BASE64 + "\"",
-                                     R"(,"extensionsUsed":["KHR_draco_mesh_compression"])");
+             return gltf_with_buffer(
+                 R"(,"uri":"data:application/octet-stream;base64,)" + TRIANGLE_BASE64 + "\"",
+                 R"(,"extensionsUsed":["KHR_draco_mesh_compression"])");
          },
          ErrorKind::compressed_mesh},
         {"overrun.gltf",
          [](const Scratch&) {
-             std::string json = gltf_with_buffer(R"(,"uri":"data:application/octet-stream;base64,)" + TRIANGLE_BASE64 + "\"");
+             std::string json = gltf_with_buffer(
+                 R"(,"uri":"data:application/octet-stream;base64,)" + TRIANGLE_BASE64 + "\"");
              json.replace(json.find("\"count\":3"), 9, "\"count\":300");
              return json;
          },
          ErrorKind::malformed},
         {"node-cycle.gltf",
          [](const Scratch&) {
-             std::string json = gltf_with_buffer(R"(,"uri":"data:application/octet-stream;base64,)" + TRIANGLE_BASE64 + "\"");
-             json.replace(json.find("\"nodes\":[{\"mesh\":0}]"), 20, "\"nodes\":[{\"mesh\":0,\"children\":[0]}]");
+             std::string json = gltf_with_buffer(
+                 R"(,"uri":"data:application/octet-stream;base64,)" + TRIANGLE_BASE64 + "\"");
+             json.replace(json.find("\"nodes\":[{\"mesh\":0}]"), 20,
+                          "\"nodes\":[{\"mesh\":0,\"children\":[0]}]");
              return json;
          },
          ErrorKind::malformed},
-        {"not-json.gltf", [](const Scratch&) { return std::string("{\"asset\":"); }, ErrorKind::malformed},
+        {"not-json.gltf", [](const Scratch&) { return std::string("{\"asset\":"); },
+         ErrorKind::malformed},
         {"model.txt", [](const Scratch&) { return std::string("solid"); }, ErrorKind::unsupported},
     };
     for (const BadInput& c : cases) {
@@ -231,7 +254,9 @@ TEST(Ply, BinaryOfEitherByteOrderReadsLikeText) {
     };
     std::vector<std::vector<Triangle>> results;
     for (const std::string& bytes : {text, binary(false), binary(true)}) {
-        auto model = read_model_bytes("quad.ply", {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, Limits{});
+        auto model = read_model_bytes(
+            "quad.ply", {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()},
+            Limits{});
         ASSERT_TRUE(model) << describe(model.error());
         EXPECT_EQ(model->parts[0].vertices, 4u);
         EXPECT_EQ(model->parts[0].faces, 2u);  // a quad is a fan of two triangles
@@ -261,14 +286,17 @@ TEST(ThreeMf, TrianglesTakeTheirMaterialsDisplayColour) {
     std::string resources =
         "<basematerials id=\"5\"><base name=\"red\" displaycolor=\"#FF0000\"/>"
         "<base name=\"green\" displaycolor=\"#00FF00FF\"/></basematerials>"
-        "<object id=\"1\" type=\"model\" pid=\"5\" pindex=\"1\">" + test::box_mesh(1, 1, 1) + "</object>";
+        "<object id=\"1\" type=\"model\" pid=\"5\" pindex=\"1\">" +
+        test::box_mesh(1, 1, 1) + "</object>";
     std::string model_text = test::model_xml(resources, "<item objectid=\"1\"/>");
     // The first triangle names the red base itself; the rest take the object's green.
     const std::string first = "<triangle v1=\"0\" v2=\"2\" v3=\"3\"/>";
     model_text.replace(model_text.find(first), first.size(),
                        "<triangle v1=\"0\" v2=\"2\" v3=\"3\" pid=\"5\" p1=\"0\"/>");
     std::string bytes = test::package(scratch, model_text);
-    auto model = read_model_bytes("colours.3mf", {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, Limits{});
+    auto model = read_model_bytes(
+        "colours.3mf", {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()},
+        Limits{});
     ASSERT_TRUE(model) << describe(model.error());
     ASSERT_EQ(model->triangles.size(), 12u);
     EXPECT_EQ(model->triangles[0].colour, rgb(0xff0000));
@@ -296,9 +324,12 @@ TEST(Budget, ABigModelIsSampledEvenlyInsteadOfRefused) {
     Scratch scratch;
     for (const char* name : {"many.stl", "many-in-memory.stl"}) {
         SCOPED_TRACE(name);
-        auto model = std::string(name) == "many.stl"
-                         ? read_model_file(scratch.file(name, stl), limits)
-                         : read_model_bytes(name, {reinterpret_cast<const unsigned char*>(stl.data()), stl.size()}, limits);
+        auto model =
+            std::string(name) == "many.stl"
+                ? read_model_file(scratch.file(name, stl), limits)
+                : read_model_bytes(name,
+                                   {reinterpret_cast<const unsigned char*>(stl.data()), stl.size()},
+                                   limits);
         ASSERT_TRUE(model);
         EXPECT_TRUE(model->decimated);
         EXPECT_LE(model->triangles.size(), 300u);
@@ -330,11 +361,13 @@ TEST(Budget, OutOfTimeDrawsWhatWasRead) {
     std::string text = "solid many\n";
     for (int i = 0; i < 70000; ++i) {
         text += "facet normal 0 0 0\nouter loop\nvertex " + std::to_string(i) + " 0 0\nvertex " +
-                std::to_string(i + 1) + " 0 0\nvertex " + std::to_string(i) + " 1 0\nendloop\nendfacet\n";
+                std::to_string(i + 1) + " 0 0\nvertex " + std::to_string(i) +
+                " 1 0\nendloop\nendfacet\n";
     }
     Limits limits;
     limits.time = std::chrono::milliseconds(0);
-    auto model = read_model_bytes("slow.stl", {reinterpret_cast<const unsigned char*>(text.data()), text.size()}, limits);
+    auto model = read_model_bytes(
+        "slow.stl", {reinterpret_cast<const unsigned char*>(text.data()), text.size()}, limits);
     ASSERT_TRUE(model);
     EXPECT_TRUE(model->partial);
     EXPECT_EQ(model->triangles.size(), 65536u);

@@ -19,9 +19,10 @@
 namespace vorn::thumb::test {
 
 class Scratch {
-public:
+  public:
     Scratch() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vorn-thumb-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "vorn-thumb-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
     }
@@ -40,7 +41,7 @@ public:
     std::string path(const std::string& name) const { return (path_ / name).string(); }
     const std::filesystem::path& dir() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -63,7 +64,8 @@ inline std::string zip_bytes(const Scratch& scratch,
     for (const auto& [name, content] : entries) {
         zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
         zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
-        zip_set_file_compression(archive, zip_uint64_t(index), stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 9);
+        zip_set_file_compression(archive, zip_uint64_t(index),
+                                 stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 9);
     }
     if (zip_close(archive) != 0) throw std::runtime_error("zip_close failed");
     return read_file(path);
@@ -104,9 +106,9 @@ inline std::string box_mesh(float x, float y, float z) {
 
 inline std::string model_xml(const std::string& resources, const std::string& build,
                              const std::string& prolog = "") {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + prolog + "<model unit=\"millimeter\" xmlns=\"" +
-           CORE_NS + "\" xmlns:p=\"" + PRODUCTION_NS + "\"><resources>" + resources +
-           "</resources><build>" + build + "</build></model>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + prolog +
+           "<model unit=\"millimeter\" xmlns=\"" + CORE_NS + "\" xmlns:p=\"" + PRODUCTION_NS +
+           "\"><resources>" + resources + "</resources><build>" + build + "</build></model>";
 }
 
 // A one-part package: its root model part and any further entries.
@@ -124,7 +126,7 @@ inline std::string package(const Scratch& scratch, const std::string& root_model
 std::string box_stl(float x, float y, float z);
 
 struct Coverage {
-    int opaque = 0;     // pixels of full alpha
+    int opaque = 0;                                              // pixels of full alpha
     int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;  // extent of visible pixels
 };
 
