@@ -10,7 +10,9 @@
 #include <optional>
 #include <utility>
 
+#include "answer_once.h"
 #include "huge_pages.h"
+#include "texts.h"
 #include "utf8.h"
 
 namespace vorn {
@@ -171,36 +173,27 @@ std::optional<ListenerId> listener_field(const Json& request) {
     return found->get<std::int64_t>();
 }
 
-// One request's answer: the first call goes through, later ones are ignored.
-class OnceAnswer {
-  public:
-    OnceAnswer(RequestId id, Answer answer) : id_(id), answer_(std::move(answer)) {}
+// One request's answer, with its id bound: the first call goes through, later ones are ignored.
+using OnceAnswer = AnswerOnce<bool, const Json&>;
 
-    void operator()(bool ok, const Json& value) {
-        if (!answer_) return;
-        Answer answer = std::exchange(answer_, nullptr);
-        answer(id_, ok, value);
-    }
-    bool answered() const { return !answer_; }
-
-  private:
-    RequestId id_;
-    Answer answer_;
-};
+std::shared_ptr<OnceAnswer> answer_for(RequestId id, Answer answer) {
+    return std::make_shared<OnceAnswer>(
+        [id, answer = std::move(answer)](bool ok, const Json& value) { answer(id, ok, value); });
+}
 
 void handle_parsed(const Json& request, const std::shared_ptr<OnceAnswer>& answer,
                    ListenerRegistry& listeners, CommandContext& context) {
     const auto refuse = [&](std::string text) { (*answer)(false, Json(std::move(text))); };
     const std::string* kind = string_field(request, "kind");
-    if (kind == nullptr) return refuse("Invalid request: kind must be a string");
+    if (kind == nullptr) return refuse(texts::invalid_request("kind must be a string"));
 
     if (*kind == "invoke") {
         const std::string* command = string_field(request, "cmd");
-        if (command == nullptr) return refuse("Invalid request: cmd must be a string");
+        if (command == nullptr) return refuse(texts::invalid_request("cmd must be a string"));
         const auto args = request.find("args");
         static const Json NO_ARGUMENTS = Json::object();
         if (args != request.end() && !args->is_object())
-            return refuse("Invalid request: args must be an object");
+            return refuse(texts::invalid_request("args must be an object"));
         dispatch(*command, args == request.end() ? NO_ARGUMENTS : *args, context,
                  [answer](CommandResult result) {
                      if (result)
@@ -212,18 +205,18 @@ void handle_parsed(const Json& request, const std::shared_ptr<OnceAnswer>& answe
     }
     if (*kind == "listen") {
         const std::string* event = string_field(request, "event");
-        if (event == nullptr) return refuse("Invalid request: event must be a string");
+        if (event == nullptr) return refuse(texts::invalid_request("event must be a string"));
         return (*answer)(true, Json(listeners.add(*event)));
     }
     if (*kind == "unlisten") {
         const std::string* event = string_field(request, "event");
-        if (event == nullptr) return refuse("Invalid request: event must be a string");
+        if (event == nullptr) return refuse(texts::invalid_request("event must be a string"));
         const auto listener = listener_field(request);
-        if (!listener) return refuse("Invalid request: listener must be an integer");
+        if (!listener) return refuse(texts::invalid_request("listener must be an integer"));
         listeners.remove(*event, *listener);
         return (*answer)(true, Json(nullptr));
     }
-    refuse("Invalid request: unknown kind " + to_json_text(Json(*kind)));
+    refuse(texts::invalid_request("unknown kind " + to_json_text(Json(*kind))));
 }
 
 }  // namespace
@@ -260,26 +253,25 @@ void handle_request(std::string_view text, ListenerRegistry& listeners, CommandC
         if (text.size() > MAX_REQUEST_BYTES) {
             if (const auto id = leading_id(text))
                 answer(*id, false,
-                       Json("Invalid request: longer than " + std::to_string(MAX_REQUEST_BYTES) +
-                            " bytes"));
+                       Json(texts::invalid_request("longer than " +
+                                                   std::to_string(MAX_REQUEST_BYTES) + " bytes")));
             return;
         }
         const Json request = Json::parse(text, nullptr, false);
         if (request.is_discarded()) {
             if (const auto id = leading_id(text))
-                answer(*id, false, Json("Invalid request: not a JSON text"));
+                answer(*id, false, Json(texts::invalid_request("not a JSON text")));
             return;
         }
         if (!request.is_object()) return;
         const auto id = usable_id(request);
         if (!id) return;
-        once = std::make_shared<OnceAnswer>(*id, std::move(answer));
+        once = answer_for(*id, std::move(answer));
         handle_parsed(request, once, listeners, context);
     } catch (const std::exception& error) {
-        if (once && !once->answered())
-            (*once)(false, Json(std::string("Invalid request: ") + error.what()));
+        if (once && !once->answered()) (*once)(false, Json(texts::invalid_request(error.what())));
     } catch (...) {
-        if (once && !once->answered()) (*once)(false, Json("Invalid request"));
+        if (once && !once->answered()) (*once)(false, Json(std::string(texts::INVALID_REQUEST)));
     }
 }
 

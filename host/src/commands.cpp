@@ -5,20 +5,13 @@
 #include <optional>
 #include <utility>
 
+#include "answer_once.h"
 #include "model_file.h"
 #include "shell_open.h"
+#include "texts.h"
 
 namespace vorn {
 namespace {
-
-constexpr std::string_view FILE_NOT_FOUND = "File not found.";
-constexpr std::string_view UNSUPPORTED_FILE_TYPE = "Unsupported file type.";
-constexpr std::string_view UNRESOLVED_DIALOG_PATH = "Could not resolve selected file path";
-constexpr std::string_view ORIGINAL_PATH_UNAVAILABLE = "The original file path is not available.";
-constexpr std::string_view ONLY_HTTPS = "Only https links can be opened.";
-constexpr std::string_view IO_ERROR = "IO error";
-constexpr std::string_view MODEL_FILTER_NAME = "3D Models";
-constexpr std::string_view NO_ANSWER = "The command ended without an answer.";
 
 CommandResult failure(std::string_view text) { return std::unexpected(std::string(text)); }
 
@@ -41,40 +34,21 @@ CommandResult read_model(const std::string& path, const AvailableMemory& availab
     return model_result(build_model_file(path));
 }
 
-// Answers once; the one place where a failure that escaped a command body becomes its reply.
-class OnceReply {
-  public:
-    explicit OnceReply(Reply reply) : reply_(std::move(reply)) {}
-    OnceReply(const OnceReply&) = delete;
-    OnceReply& operator=(const OnceReply&) = delete;
-    // A shell that drops the dialog's callback unanswered must not leave the page waiting.
-    ~OnceReply() {
-        try {
-            (*this)(failure(NO_ANSWER));
-        } catch (...) {
-        }
-    }
+// The reply of one call: answered once, and with NO_ANSWER when a shell drops the dialog's
+// callback unanswered, so that the page is never left waiting.
+using OnceReply = AnswerOnce<CommandResult>;
 
-    void operator()(CommandResult result) {
-        if (!reply_) return;
-        Reply reply = std::exchange(reply_, nullptr);
-        reply(std::move(result));
+// Runs a command body: the one place where a failure that escaped it becomes the call's reply.
+template <typename Body>
+void run_answering(OnceReply& reply, Body&& body) {
+    try {
+        body();
+    } catch (const std::exception& error) {
+        reply(std::unexpected(texts::command_failed(error.what())));
+    } catch (...) {
+        reply(failure(texts::COMMAND_FAILED));
     }
-
-    template <typename Body>
-    void run(Body&& body) {
-        try {
-            body();
-        } catch (const std::exception& error) {
-            (*this)(std::unexpected(std::string("The command failed: ") + error.what()));
-        } catch (...) {
-            (*this)(failure("The command failed."));
-        }
-    }
-
-  private:
-    Reply reply_;
-};
+}
 
 CommandResult get_launch_model(LaunchArg& launch_arg, const AvailableMemory& available) {
     auto taken =
@@ -87,35 +61,38 @@ CommandResult get_launch_model(LaunchArg& launch_arg, const AvailableMemory& ava
 }
 
 CommandResult read_model_path(const std::string& file_path, const AvailableMemory& available) {
-    if (!is_existing_file(file_path)) return failure(FILE_NOT_FOUND);
-    if (!is_supported_model_path(file_path)) return failure(UNSUPPORTED_FILE_TYPE);
+    if (!is_existing_file(file_path)) return failure(texts::FILE_NOT_FOUND);
+    if (!is_supported_model_path(file_path)) return failure(texts::UNSUPPORTED_FILE_TYPE);
     return read_model(file_path, available);
 }
 
 void open_model_file(Shell& shell, const AvailableMemory& available,
                      const std::shared_ptr<OnceReply>& reply) {
-    const DialogFilter filter{std::string(MODEL_FILTER_NAME), MODEL_EXTENSIONS};
+    const DialogFilter filter{std::string(texts::MODEL_FILTER_NAME), MODEL_EXTENSIONS};
     shell.show_open_dialog(filter, [reply, available](DialogResult picked) {
-        reply->run([&] {
-            if (std::holds_alternative<DialogCancelled>(picked)) return (*reply)(Json(nullptr));
-            if (std::holds_alternative<DialogPickedUri>(picked))
-                return (*reply)(failure(UNRESOLVED_DIALOG_PATH));
-            (*reply)(read_model(std::get<DialogPickedPath>(picked).path, available));
+        run_answering(*reply, [&] {
+            if (std::holds_alternative<DialogCancelled>(picked)) {
+                (*reply)(Json(nullptr));
+            } else if (std::holds_alternative<DialogPickedUri>(picked)) {
+                (*reply)(failure(texts::UNRESOLVED_DIALOG_PATH));
+            } else {
+                (*reply)(read_model(std::get<DialogPickedPath>(picked).path, available));
+            }
         });
     });
 }
 
 CommandResult open_in_default_app(Shell& shell, const std::string& file_path) {
-    if (!is_existing_file(file_path)) return failure(ORIGINAL_PATH_UNAVAILABLE);
-    if (!shell_open(shell, file_path)) return failure(IO_ERROR);
+    if (!is_existing_file(file_path)) return failure(texts::ORIGINAL_PATH_UNAVAILABLE);
+    if (!shell_open(shell, file_path)) return failure(texts::IO_ERROR);
     return Json(nullptr);
 }
 
 CommandResult open_url(Shell& shell, const std::string& url) {
     constexpr std::string_view HTTPS = "https://";
     if (url.size() < HTTPS.size() || url.compare(0, HTTPS.size(), HTTPS) != 0)
-        return failure(ONLY_HTTPS);
-    if (!shell_open(shell, url)) return failure(IO_ERROR);
+        return failure(texts::ONLY_HTTPS);
+    if (!shell_open(shell, url)) return failure(texts::IO_ERROR);
     return Json(nullptr);
 }
 
@@ -127,29 +104,30 @@ const std::string* string_argument(const Json& args, std::string_view key) {
     return found->get_ptr<const std::string*>();
 }
 
-std::string invalid_argument_text(std::string_view command, std::string_view key) {
-    return "Invalid arguments for " + std::string(command) + ": " + std::string(key) +
-           " must be a string";
-}
-
 }  // namespace
 
 void dispatch(std::string_view name, const Json& args, CommandContext& context, Reply reply) {
-    auto once = std::make_shared<OnceReply>(std::move(reply));
+    auto once = std::make_shared<OnceReply>(std::move(reply),
+                                            OnceReply::Fallback{failure(texts::NO_ANSWER)});
     const auto with_string = [&](std::string_view key, auto&& body) {
         const std::string* value = string_argument(args, key);
-        if (value == nullptr) return (*once)(std::unexpected(invalid_argument_text(name, key)));
-        once->run([&] { (*once)(body(*value)); });
+        if (value == nullptr) {
+            (*once)(std::unexpected(texts::invalid_argument(name, key)));
+            return;
+        }
+        run_answering(*once, [&] { (*once)(body(*value)); });
     };
 
     if (name == GET_LAUNCH_MODEL) {
-        once->run([&] { (*once)(get_launch_model(context.launch_arg, context.available_memory)); });
+        run_answering(*once, [&] {
+            (*once)(get_launch_model(context.launch_arg, context.available_memory));
+        });
     } else if (name == READ_MODEL_PATH) {
         with_string("filePath", [&](const std::string& path) {
             return read_model_path(path, context.available_memory);
         });
     } else if (name == OPEN_MODEL_FILE) {
-        once->run([&] { open_model_file(context.shell, context.available_memory, once); });
+        run_answering(*once, [&] { open_model_file(context.shell, context.available_memory, once); });
     } else if (name == OPEN_IN_DEFAULT_APP) {
         with_string("filePath", [&](const std::string& path) {
             return open_in_default_app(context.shell, path);
@@ -157,7 +135,7 @@ void dispatch(std::string_view name, const Json& args, CommandContext& context, 
     } else if (name == OPEN_URL) {
         with_string("url", [&](const std::string& url) { return open_url(context.shell, url); });
     } else {
-        (*once)(std::unexpected("Unknown command: " + std::string(name)));
+        (*once)(std::unexpected(texts::unknown_command(name)));
     }
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "texts.h"
+
 namespace vorn {
 
 // The first argument after the program path that names an existing file with a supported
@@ -30,13 +32,11 @@ class LaunchArg {
     std::optional<std::string> path_;
 };
 
-inline constexpr std::string_view POISONED_LOCK_ERROR = "poisoned lock: another task failed inside";
-
 template <typename Use>
 auto LaunchArg::with_taken_path(Use&& use)
     -> std::expected<decltype(use(std::optional<std::string>{})), std::string> {
     std::lock_guard lock(mutex_);
-    if (poisoned_) return std::unexpected(std::string(POISONED_LOCK_ERROR));
+    if (poisoned_) return std::unexpected(std::string(texts::POISONED_LOCK));
     auto path = std::exchange(path_, std::nullopt);
     try {
         return use(std::move(path));

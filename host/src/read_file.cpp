@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "huge_pages.h"
+#include "texts.h"
 
 namespace vorn {
 namespace {
@@ -52,7 +53,7 @@ std::string os_error_text(int code) {
     std::string message = std::system_category().message(code);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
         message.pop_back();
-    return message + " (os error " + std::to_string(code) + ")";
+    return texts::os_error(message, code);
 }
 
 std::expected<FileBytes, std::string> read_whole_file(std::string_view path) {
@@ -62,7 +63,7 @@ std::expected<FileBytes, std::string> read_whole_file(std::string_view path) {
     // Non-blocking so that opening a FIFO cannot hang the caller; no effect on regular files.
     Descriptor file(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.get() < 0) return std::unexpected(os_error_text(errno));
-    struct stat info {};
+    struct stat info{};
     if (::fstat(file.get(), &info) != 0) return std::unexpected(os_error_text(errno));
     if (S_ISDIR(info.st_mode)) return std::unexpected(os_error_text(EISDIR));
     // Devices, FIFOs and sockets have no size and may never end (/dev/zero): refused.

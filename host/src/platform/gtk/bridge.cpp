@@ -8,6 +8,7 @@
 #include "../../bridge_protocol.h"
 #include "../../config.h"
 #include "../../page_events.h"
+#include "../../own_origin.h"
 #include "bridge_delivery.h"
 
 namespace vorn::gtk {
@@ -40,10 +41,8 @@ struct Bridge {
 using BridgeHandle = std::shared_ptr<Bridge>;
 
 bool is_own_document(WebKitWebView* view) {
-    static const std::string prefix =
-        std::string(UI_ORIGIN.scheme) + "://" + std::string(UI_ORIGIN.host) + "/";
     const char* uri = webkit_web_view_get_uri(view);
-    return uri != nullptr && std::string_view(uri).starts_with(prefix);
+    return uri != nullptr && is_own_page_uri(UI_ORIGIN, uri);
 }
 
 void on_script_message(WebKitUserContentManager*, JSCValue* message, gpointer data) {

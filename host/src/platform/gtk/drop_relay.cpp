@@ -6,6 +6,9 @@
 #include <optional>
 #include <utility>
 
+#include "../../texts.h"
+#include "scheme_answer.h"
+
 namespace vorn::gtk {
 namespace {
 
@@ -14,32 +17,14 @@ struct FileListRead {
     std::uint64_t drop_id;
 };
 
-void finish_with_bytes(WebKitURISchemeRequest* request, GInputStream* stream, std::int64_t length,
-                       guint status, const char* content_type) {
-    g_autoptr(WebKitURISchemeResponse) response = webkit_uri_scheme_response_new(stream, length);
-    webkit_uri_scheme_response_set_status(response, status, nullptr);
-    webkit_uri_scheme_response_set_content_type(response, content_type);
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    // A dropped file may change on disk between two drops; the page must never see an old copy.
-    soup_message_headers_append(headers, "Content-Type", content_type);
-    soup_message_headers_append(headers, "Cache-Control", "no-store");
-    webkit_uri_scheme_response_set_http_headers(response, headers);
-    webkit_uri_scheme_request_finish_with_response(request, response);
-}
-
-void finish_with_text(WebKitURISchemeRequest* request, std::string text, guint status,
-                      const char* content_type) {
-    auto* owned = new std::string(std::move(text));
-    g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(
-        owned->data(), owned->size(), [](gpointer data) { delete static_cast<std::string*>(data); },
-        owned);
-    g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
-    finish_with_bytes(request, stream, static_cast<std::int64_t>(g_bytes_get_size(bytes)), status,
-                      content_type);
+// A dropped file may change on disk between two drops; the page must never see an old copy.
+SchemeAnswer uncached(guint status, const char* content_type) {
+    return {
+        .status = status, .content_type = content_type, .headers = {{"Cache-Control", "no-store"}}};
 }
 
 void answer_not_found(WebKitURISchemeRequest* request, std::string_view reason) {
-    finish_with_text(request, std::string(reason), 404, "text/plain");
+    finish_scheme_request(request, uncached(404, "text/plain"), std::string(reason));
 }
 
 void answer_file_list(const DropRelay& relay, WebKitURISchemeRequest* request) {
@@ -54,8 +39,8 @@ void answer_file_list(const DropRelay& relay, WebKitURISchemeRequest* request) {
         }
     }
     const nlohmann::json list{{"drop", relay.drop_id}, {"files", std::move(files)}};
-    finish_with_text(request, list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                     200, "application/json");
+    finish_scheme_request(request, uncached(200, "application/json"),
+                          list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 void answer_waiting(DropRelay& relay) {
@@ -157,7 +142,7 @@ void answer_file_bytes(DropRelay& relay, WebKitURISchemeRequest* request, std::s
     const auto route = parse_file_route(rest);
     if (!route || route->first != relay.drop_id || !relay.dropped || !relay.files_ready ||
         route->second >= relay.files.size()) {
-        answer_not_found(request, "No such dropped file.");
+        answer_not_found(request, texts::NO_SUCH_DROPPED_FILE);
         return;
     }
     const DroppedFile& file = relay.files[route->second];
@@ -165,14 +150,15 @@ void answer_file_bytes(DropRelay& relay, WebKitURISchemeRequest* request, std::s
     g_autoptr(GError) error = nullptr;
     g_autoptr(GFileInputStream) stream = g_file_read(gfile, nullptr, &error);
     if (stream == nullptr) {
-        finish_with_text(request, error->message, 403, "text/plain");
+        finish_scheme_request(request, uncached(403, "text/plain"), std::string(error->message));
         return;
     }
     // The size is taken again: the file may have changed since it was dropped.
     g_autoptr(GFileInfo) info =
         g_file_input_stream_query_info(stream, G_FILE_ATTRIBUTE_STANDARD_SIZE, nullptr, nullptr);
     const std::int64_t length = info != nullptr ? g_file_info_get_size(info) : -1;
-    finish_with_bytes(request, G_INPUT_STREAM(stream), length, 200, "application/octet-stream");
+    finish_scheme_request(request, uncached(200, "application/octet-stream"),
+                          G_INPUT_STREAM(stream), length);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "../../assets.h"
 #include "../../config.h"
+#include "../../own_origin.h"
 #include "drop_relay.h"
 
 namespace vorn::gtk {
@@ -22,11 +23,5 @@ struct PageRoutes {
 // Registers the scheme on `context` as secure and CORS-enabled, before any page loads. `routes`
 // must outlive the context.
 void register_page_scheme(WebKitWebContext* context, PageRoutes& routes);
-
-// The origin as a page sees it, e.g. "vorn://localhost".
-std::string origin_text(const SchemeOrigin& origin);
-
-// Whether `uri` lies in `origin`: the only pages the web view may show.
-bool is_own_page_uri(const SchemeOrigin& origin, std::string_view uri);
 
 }  // namespace vorn::gtk

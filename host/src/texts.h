@@ -1,0 +1,42 @@
+// Every text of the host that reaches the user: the commands' errors, which the page shows in its
+// status line as they are, the bridge's refusals, the open dialog's filter name and the read
+// error's form. Fixed English, in one place.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vorn::texts {
+
+inline constexpr std::string_view FILE_NOT_FOUND = "File not found.";
+// With a full stop, unlike the screen's refusal of a dropped file ("Unsupported file type") and
+// the import's ("Unsupported file type: .txt"): the three texts differ on purpose.
+inline constexpr std::string_view UNSUPPORTED_FILE_TYPE = "Unsupported file type.";
+inline constexpr std::string_view UNRESOLVED_DIALOG_PATH = "Could not resolve selected file path";
+inline constexpr std::string_view ORIGINAL_PATH_UNAVAILABLE =
+    "The original file path is not available.";
+inline constexpr std::string_view ONLY_HTTPS = "Only https links can be opened.";
+inline constexpr std::string_view IO_ERROR = "IO error";
+inline constexpr std::string_view POISONED_LOCK = "poisoned lock: another task failed inside";
+inline constexpr std::string_view MODEL_FILTER_NAME = "3D Models";
+
+// A command body that ended without answering, or failed in a way no command expects.
+inline constexpr std::string_view NO_ANSWER = "The command ended without an answer.";
+inline constexpr std::string_view COMMAND_FAILED = "The command failed.";
+std::string command_failed(std::string_view reason);
+
+// Calls that the bridge refuses before any command runs.
+inline constexpr std::string_view INVALID_REQUEST = "Invalid request";
+std::string invalid_request(std::string_view reason);
+std::string unknown_command(std::string_view name);
+std::string invalid_argument(std::string_view command, std::string_view key);
+
+// Answers of the page's own scheme: a dropped file the page may no longer read, a request for
+// another origin.
+inline constexpr std::string_view NO_SUCH_DROPPED_FILE = "No such dropped file.";
+std::string only_origin_served(std::string_view origin);
+
+// A failed read: "<the system's message> (os error <code>)".
+std::string os_error(std::string_view system_message, int code);
+
+}  // namespace vorn::texts
