@@ -9,7 +9,7 @@
 namespace vorn::gtk {
 
 class GtkShell final : public Shell {
-public:
+  public:
     // The main window and its web view, once created; until then raising and emitting do nothing.
     void set_main_window(GtkWindow* window, WebKitWebView* view);
 
@@ -19,7 +19,7 @@ public:
     bool raise_main_window() override;
     void emit_event(std::string_view name, std::string_view payload_json) override;
 
-private:
+  private:
     GtkWindow* window_ = nullptr;  // owned by the application
     WebKitWebView* view_ = nullptr;
 };
