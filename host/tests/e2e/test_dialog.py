@@ -6,7 +6,7 @@ import json
 import unittest
 
 import harness
-from test_commands import install_client, invoke
+from page_client import install_client, invoke
 
 
 class Dialog(harness.ViewerSuite):

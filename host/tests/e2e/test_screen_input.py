@@ -6,8 +6,9 @@ import subprocess
 import unittest
 
 import harness
-from test_screen import (LOAD_TIMEOUT, Pointer, crop, expected_stats, filled_box_stl,
-                         read_screen, save_screenshot, shown, wait_painted, wait_screen)
+from model_files import filled_box_stl
+from screen_reader import (LOAD_TIMEOUT, Pointer, crop, expected_stats, read_screen,
+                           save_screenshot, shown, wait_painted, wait_screen)
 
 
 class ScreenInput(harness.ViewerSuite):

@@ -8,7 +8,7 @@ import time
 import unittest
 
 import harness
-from test_commands import install_client
+from page_client import install_client
 
 TITLE = "VORN 3D Viewer"
 

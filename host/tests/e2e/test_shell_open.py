@@ -7,7 +7,7 @@ import unittest
 from pathlib import Path
 
 import harness
-from test_commands import install_client, invoke
+from page_client import install_client, invoke
 
 RECORDER = """#!/bin/sh
 printf '%s\\n' "$@" >> "{record}"

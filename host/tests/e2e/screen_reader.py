@@ -1,0 +1,175 @@
+"""Reading and driving the screen of the real program: its state as the page shows it, waits on
+it, screenshots once the compositor has caught up, real pointer input, and image comparison."""
+
+import subprocess
+import time
+
+import harness
+
+LOAD_TIMEOUT = 120.0  # seconds; software rendering on a machine shared by many builds
+
+READ_SCREEN = """
+const text = (node) => (node ? node.textContent.replace(/\\s+/g, " ").trim() : null);
+const one = (selector) => text(document.querySelector(selector));
+const stats = {};
+for (const row of document.querySelectorAll(".stats-panel dl > div")) {
+  stats[text(row.querySelector("dt"))] = text(row.querySelector("dd"));
+}
+const open = document.querySelector(".topbar .primary-button");
+return {
+  subtitle: one(".brand p"),
+  status: one(".status-line"),
+  spinning: document.querySelector(".status-line .spin") !== null,
+  openLabel: text(open),
+  openDisabled: open ? open.disabled : null,
+  stats: Object.keys(stats).length ? stats : null,
+  panelEmpty: one(".stats-panel .panel-empty"),
+  count: one(".model-list .count"),
+  models: [...document.querySelectorAll(".model-list li button")].map((button) => ({
+    name: text(button.querySelector(".model-name")),
+    verts: text(button.querySelector(".model-verts")),
+    active: button.classList.contains("active"),
+  })),
+  recovery: one(".recovery-box p"),
+  recoveryButton: one(".recovery-box button"),
+  emptyState: document.querySelector(".empty-state") !== null,
+  dragging: document.querySelector(".viewer-shell.dragging") !== null,
+};
+"""
+
+
+def read_screen(viewer):
+    return viewer.eval(READ_SCREEN)
+
+
+def wait_screen(viewer, predicate, what, timeout=LOAD_TIMEOUT):
+    """Reads the screen until `predicate` holds for it; the failure names the last state seen."""
+    last = {}
+
+    def check():
+        last["state"] = read_screen(viewer)
+        return last["state"] if predicate(last["state"]) else None
+
+    try:
+        return harness.wait_for(check, timeout, what, interval=0.25)
+    except AssertionError as error:
+        raise AssertionError(f"{error}; the screen showed {last.get('state')}") from None
+
+
+def shown(file_name, status="Ready"):
+    """A predicate: the file is shown, loaded, with `status`."""
+    return lambda s: (s["subtitle"] == file_name and s["status"] == status
+                      and not s["spinning"] and s["stats"] is not None)
+
+
+def page_count(viewer, number):
+    """The number as the page's own default-locale formatter writes it."""
+    return viewer.eval(f"return new Intl.NumberFormat().format({number});")
+
+
+def expected_stats(viewer, vertices, faces, box):
+    return {"Vertices": page_count(viewer, vertices), "Faces": page_count(viewer, faces),
+            "Bounding box": box}
+
+
+def save_screenshot(desktop, name, quiet=1.5, timeout=45.0):
+    """Saves test-artifacts/e2e/<name>.png once the screen has caught up with the page: the
+    compositor paints a while after the page changes (seconds on a loaded machine), so
+    screenshots are taken until none has changed for `quiet` seconds. A screen that keeps
+    moving for `timeout` seconds is saved as it is."""
+    folder = harness.artifacts_dir() / "e2e"
+    folder.mkdir(parents=True, exist_ok=True)
+    previous = folder / f"{name}-previous.png"
+    deadline = time.monotonic() + timeout
+    path = desktop.screenshot(f"e2e/{name}")
+    since = time.monotonic()
+    while time.monotonic() < deadline and time.monotonic() - since < quiet:
+        path.replace(previous)
+        time.sleep(0.3)
+        path = desktop.screenshot(f"e2e/{name}")
+        if difference(previous, path) > 0.0005:
+            since = time.monotonic()
+    previous.unlink(missing_ok=True)
+    return path
+
+
+def wait_painted(desktop, name, box, reference, timeout=60.0):
+    """Screenshots until the region `box` no longer looks like the crop `reference` (the screen
+    has painted a change there); saves and returns the screenshot."""
+    deadline = time.monotonic() + timeout
+    while True:
+        shot = desktop.screenshot(f"e2e/{name}")
+        region = crop(shot, box, f"{name}-region")
+        if difference(reference, region) > 0.02:
+            return shot
+        if time.monotonic() > deadline:
+            raise AssertionError(f"the screen did not show the change within {timeout:.0f} s "
+                                 f"({name}.png)")
+        time.sleep(0.5)
+
+
+class Pointer:
+    """Real pointer input on the page: finds where the page's client area sits on the screen by
+    moving the X pointer and reading the page's own mousemove coordinates."""
+
+    RECORD = """
+    if (!window.__e2ePointer) {
+      window.__e2ePointer = { seen: null };
+      document.addEventListener("mousemove", (event) => {
+        window.__e2ePointer.seen = [event.clientX, event.clientY];
+      }, { capture: true });
+    }
+    window.__e2ePointer.seen = null;
+    return true;
+    """
+
+    def __init__(self, viewer, probe_at=(620, 420)):
+        self.viewer = viewer
+        self.desktop = viewer.desktop
+        viewer.eval(self.RECORD)
+        x, y = probe_at
+        self.desktop.xdotool("mousemove", x - 15, y - 15, "sleep", 0.2, "mousemove", x, y)
+        harness.wait_for(lambda: viewer.eval("return window.__e2ePointer.seen"), 30,
+                         "the page to see the pointer")
+        client = harness.settle(lambda: viewer.eval("return window.__e2ePointer.seen"))
+        self.offset = (x - client[0], y - client[1])
+
+    def rect(self, selector, index=0):
+        """The element's box in screen pixels: x, y, width, height."""
+        box = self.viewer.eval(f"""
+            const node = document.querySelectorAll({selector!r})[{index}];
+            if (!node) return null;
+            const r = node.getBoundingClientRect();
+            return [r.left, r.top, r.width, r.height];""")
+        if box is None:
+            raise AssertionError(f"no element {selector} [{index}] on the page")
+        return (round(box[0] + self.offset[0]), round(box[1] + self.offset[1]),
+                round(box[2]), round(box[3]))
+
+    def hover(self, selector, index=0):
+        x, y, width, height = self.rect(selector, index)
+        self.desktop.xdotool("mousemove", x + width // 2, y + height // 2, "sleep", 0.2)
+
+    def click(self, selector, index=0):
+        self.hover(selector, index)
+        self.desktop.xdotool("click", 1)
+
+
+def crop(path, box, name):
+    """Cuts `box` (x, y, width, height) out of a screenshot into test-artifacts/e2e/<name>.png."""
+    x, y, width, height = box
+    out = harness.artifacts_dir() / "e2e" / f"{name}.png"
+    result = subprocess.run(["convert", str(path), "-crop", f"{width}x{height}+{x}+{y}",
+                             "+repage", str(out)], capture_output=True, text=True, timeout=60)
+    if result.returncode != 0:
+        raise AssertionError(f"convert failed: {result.stderr.strip()}")
+    return out
+
+
+def difference(first, second):
+    """Normalised root-mean-square difference of two images of one size, 0 (same) to 1."""
+    result = subprocess.run(["compare", "-metric", "RMSE", str(first), str(second), "null:"],
+                            capture_output=True, text=True, timeout=60)
+    if result.returncode not in (0, 1):
+        raise AssertionError(f"compare failed: {result.stderr.strip()}")
+    return float(result.stderr.split("(")[1].split(")")[0])
