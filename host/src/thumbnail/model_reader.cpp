@@ -96,7 +96,7 @@ std::expected<Model, ReadError> read_model_file(const std::string& path, const L
     if (!is_supported(extension))
         return std::unexpected(ReadError{ErrorKind::unsupported, extension});
     FilePtr file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    struct stat info {};
+    struct stat info{};
     if (!file || fstat(fileno(file.get()), &info) != 0) {
         return std::unexpected(ReadError{ErrorKind::unreadable, std::strerror(errno)});
     }

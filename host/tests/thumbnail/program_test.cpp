@@ -44,7 +44,7 @@ TEST(Program, WritesASquarePngOfTheAskedSize) {
     EXPECT_EQ(be32(16), 200u);
     EXPECT_EQ(be32(20), 200u);
     EXPECT_EQ(png[25], 6) << "RGBA";
-    struct stat info {};
+    struct stat info{};
     ASSERT_EQ(::stat(out.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0644u);
 }
