@@ -173,3 +173,11 @@ def difference(first, second):
     if result.returncode not in (0, 1):
         raise AssertionError(f"compare failed: {result.stderr.strip()}")
     return float(result.stderr.split("(")[1].split(")")[0])
+
+
+def launch_again(desktop, *args, cwd=None):
+    """Runs a second launch of the program to its end; returns (exit code, seconds)."""
+    started = time.monotonic()
+    result = subprocess.run([str(harness.viewer_path()), *map(str, args)], cwd=cwd,
+                            env=desktop.env(), capture_output=True, text=True, timeout=120)
+    return result.returncode, time.monotonic() - started

@@ -14,7 +14,8 @@ import zlib
 from pathlib import Path
 
 import harness
-from test_screen import binary_stl, box_triangles, launch_again, read_screen, shown, wait_screen
+from model_files import binary_stl, box_triangles
+from screen_reader import launch_again, shown, wait_screen
 
 GB = 1024 ** 3
 MB = 1024 ** 2

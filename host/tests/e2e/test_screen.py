@@ -3,24 +3,14 @@ second launch, a multi-model 3MF and its list, and broken files that leave the m
 on the canvas. What the page shows is read through the probe; screenshots go to
 test-artifacts/e2e/."""
 
-import subprocess
-import time
 import unittest
 
 import harness
 from model_files import filled_box_stl, three_mf
-from screen_reader import (Pointer, crop, difference, expected_stats, save_screenshot, shown,
-                           wait_screen)
+from screen_reader import (Pointer, crop, difference, expected_stats, launch_again,
+                           save_screenshot, shown, wait_screen)
 
 TITLE = "VORN 3D Viewer"
-
-
-def launch_again(desktop, *args, cwd=None):
-    """Runs a second launch of the program to its end; returns (exit code, seconds)."""
-    started = time.monotonic()
-    result = subprocess.run([str(harness.viewer_path()), *map(str, args)], cwd=cwd,
-                            env=desktop.env(), capture_output=True, text=True, timeout=120)
-    return result.returncode, time.monotonic() - started
 
 
 # --- the tests -----------------------------------------------------------------------------------
