@@ -127,7 +127,8 @@ void dispatch(std::string_view name, const Json& args, CommandContext& context, 
             return read_model_path(path, context.available_memory);
         });
     } else if (name == OPEN_MODEL_FILE) {
-        run_answering(*once, [&] { open_model_file(context.shell, context.available_memory, once); });
+        run_answering(*once,
+                      [&] { open_model_file(context.shell, context.available_memory, once); });
     } else if (name == OPEN_IN_DEFAULT_APP) {
         with_string("filePath", [&](const std::string& path) {
             return open_in_default_app(context.shell, path);

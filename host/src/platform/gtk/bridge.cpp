@@ -7,8 +7,8 @@
 
 #include "../../bridge_protocol.h"
 #include "../../config.h"
-#include "../../page_events.h"
 #include "../../own_origin.h"
+#include "../../page_events.h"
 #include "bridge_delivery.h"
 
 namespace vorn::gtk {
