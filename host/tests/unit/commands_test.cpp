@@ -148,9 +148,7 @@ TEST_F(Commands, AFileTooLargeForTheFreeMemoryIsRefusedBeforeItIsRead) {
 
     // Each way a file reaches the page, with the machine's free memory as the case gives it.
     const std::function<std::shared_ptr<Outcome>(CommandContext&)> ways[] = {
-        [&](CommandContext& ctx) {
-            return call(ctx, "read_model_path", {{"filePath", part}});
-        },
+        [&](CommandContext& ctx) { return call(ctx, "read_model_path", {{"filePath", part}}); },
         [&](CommandContext& ctx) {
             auto outcome = call(ctx, "open_model_file");
             shell.close_dialog(DialogPickedPath{part});
