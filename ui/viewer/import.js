@@ -38,10 +38,12 @@ export function createDefaultMaterial() {
   return new MeshStandardMaterial({ color: DEFAULT_COLOR, roughness: 0.56, metalness: 0.08 });
 }
 
-export async function importModel(fileName, bytes) {
+// `manager` (a three.js LoadingManager) hears of the textures that finish loading after the
+// import has returned, so that the view can show them.
+export async function importModel(fileName, bytes, { manager } = {}) {
   const extension = fileExtension(fileName);
   if (extension === "3mf") {
-    const objects = await parseThreeMf(exactArrayBuffer(bytes));
+    const objects = await parseThreeMf(exactArrayBuffer(bytes), manager);
     return withCleanupOnFailure(objects, () =>
       objects.map((object, index) => {
         const part = makeModelPart(object, fileName, objects.length, index);
@@ -50,7 +52,7 @@ export async function importModel(fileName, bytes) {
       }),
     );
   }
-  const object = await parseByExtension(extension, bytes);
+  const object = await parseByExtension(extension, bytes, manager);
   return withCleanupOnFailure([object], () => [makeModelPart(object, fileName, 1, 0)]);
 }
 
@@ -72,12 +74,12 @@ const PARSERS = {
   glb: parseGltf,
 };
 
-export async function parseByExtension(extension, bytes) {
+export async function parseByExtension(extension, bytes, manager) {
   const parse = Object.hasOwn(PARSERS, extension) ? PARSERS[extension] : null;
   // Names the extension, unlike the host's "Unsupported file type." and the screen's refusal of a
   // dropped file; the three texts differ on purpose.
   if (!parse) throw new Error(`Unsupported file type: .${extension || "unknown"}`);
-  return parse(exactArrayBuffer(bytes));
+  return parse(exactArrayBuffer(bytes), manager);
 }
 
 async function parseStl(buffer) {
@@ -128,9 +130,9 @@ function objGroupFromArrays({ positions, normals }) {
   return group;
 }
 
-async function parseGltf(buffer) {
+async function parseGltf(buffer, manager) {
   const { GLTFLoader } = await loadModule("gltf");
-  const loader = new GLTFLoader();
+  const loader = new GLTFLoader(manager);
   loader.register(embeddedResourcesOnly);
   return new Promise((resolve, reject) => {
     // A file without scenes holds nothing to show, which is no failure.

@@ -16,9 +16,9 @@ const MODEL_RELATIONSHIPS = /_rels\/[^/]*\.model\.rels$/i;
 // document type declarations and counted, so a hostile package is refused with a message rather
 // than taking the page's memory. Unflattened, the parser is given the package as written: its
 // own unzip allocates what the entries declare, which the budget has already checked.
-export async function parseThreeMf(buffer) {
+export async function parseThreeMf(buffer, manager) {
   const { ThreeMFLoader } = await loadModule("3mf");
-  const loader = new ThreeMFLoader();
+  const loader = new ThreeMFLoader(manager);
   const entries = await unzipPackage(buffer);
   refuseDocumentTypes(entries);
   const flattened = flattenEntries(entries);

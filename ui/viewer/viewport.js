@@ -1,6 +1,6 @@
-// The interactive 3D view: scene, camera, lights, orbit controls and the render loop that draws on
-// every animation frame. It shows one part of the last loaded file at a time and reports its
-// results and errors to the caller, never to the user.
+// The interactive 3D view: scene, camera, lights, orbit controls and a render loop that draws only
+// when something visible changed. It shows one part of the last loaded file at a time and reports
+// its results and errors to the caller, never to the user.
 import {
   AxesHelper,
   Color,
@@ -8,6 +8,7 @@ import {
   GridHelper,
   Group,
   HemisphereLight,
+  LoadingManager,
   PerspectiveCamera,
   SRGBColorSpace,
   Scene,
@@ -15,7 +16,9 @@ import {
 } from "three";
 import { OrbitControls } from "three/examples/jsm/controls/OrbitControls.js";
 import { frameObject } from "./framing.js";
+import { createFrameRequests } from "./frame-requests.js";
 import { disposeParts, importModel } from "./import.js";
+import { createOrbitMotion } from "./orbit-motion.js";
 
 export const MODEL_NOT_FOUND_MESSAGE = "Model not found";
 export const WEBGL_UNAVAILABLE_MESSAGE =
@@ -34,6 +37,10 @@ const defaultImporter = { importModel, disposeParts };
 // Builds the view inside `container`, which must already be in the page because its size is
 // measured at once. `colors` holds the page's colours for the view (`background`, `gridCentre`,
 // `gridLine`, as CSS colour texts); `importer` supplies importModel and disposeParts.
+//
+// Nothing is drawn unless asked for: whatever changes what the view shows calls
+// viewer.requestFrame(), and one frame is drawn on the next animation frame. Tools that change the
+// scene call it too.
 export function createViewer(container, { colors, importer = defaultImporter }) {
   const scene = new Scene();
   scene.background = new Color(colors.background);
@@ -52,6 +59,37 @@ export function createViewer(container, { colors, importer = defaultImporter }) 
   controls.dampingFactor = DAMPING_FACTOR;
   controls.target.set(0, 0, 0);
   controls.update();
+  const updateControls = createOrbitMotion(camera, controls);
+
+  // While a pointer holds the controls, every frame is drawn, as the pointer may move the camera
+  // by steps too small for the controls to report; the inertia then keeps frames coming.
+  let interacting = false;
+  // Set when a new model is in the scene: the next frame is the one that first draws it.
+  let markNextDraw = false;
+  const frames = createFrameRequests(() => {
+    const moving = updateControls();
+    if (markNextDraw) performance.mark("vorn:draw-start");
+    renderer.render(scene, camera);
+    if (markNextDraw) performance.mark("vorn:model-drawn");
+    markNextDraw = false;
+    return moving || interacting;
+  });
+  controls.addEventListener("change", frames.request);
+  controls.addEventListener("start", () => {
+    interacting = true;
+    frames.request();
+  });
+  controls.addEventListener("end", () => {
+    interacting = false;
+    frames.request();
+  });
+  // A context that comes back after a loss holds nothing until it is drawn again.
+  renderer.domElement.addEventListener("webglcontextrestored", frames.request);
+
+  // Textures of a file may finish loading after its import has returned.
+  const resources = new LoadingManager();
+  resources.onProgress = frames.request;
+  resources.onError = frames.request;
 
   const modelRoot = new Group();
   const helpers = createSceneHelpers(colors);
@@ -64,17 +102,19 @@ export function createViewer(container, { colors, importer = defaultImporter }) 
     controls,
     modelRoot,
     resizeObserver: null,
-    animationFrame: 0,
+    // The pending animation-frame request, or 0 while the view is at rest.
+    get animationFrame() {
+      return frames.pending;
+    },
     parts: [],
     selectedIndex: 0,
     loadModel,
     selectModel,
     dispose,
+    requestFrame: frames.request,
   };
 
   let disposed = false;
-  // Set when a new model is in the scene: the next frame is the one that first draws it.
-  let markNextDraw = false;
 
   function resize() {
     const width = Math.max(container.clientWidth, 1);
@@ -87,15 +127,7 @@ export function createViewer(container, { colors, importer = defaultImporter }) 
     const ratio = renderer.getPixelRatio();
     const canvas = renderer.domElement;
     renderer.setViewport(0, 0, canvas.width / ratio, canvas.height / ratio);
-  }
-
-  function renderFrame() {
-    controls.update();
-    if (markNextDraw) performance.mark("vorn:draw-start");
-    renderer.render(scene, camera);
-    if (markNextDraw) performance.mark("vorn:model-drawn");
-    markNextDraw = false;
-    viewer.animationFrame = requestAnimationFrame(renderFrame);
+    frames.request();
   }
 
   function showPart(index) {
@@ -105,6 +137,7 @@ export function createViewer(container, { colors, importer = defaultImporter }) 
     modelRoot.add(part.object);
     frameObject(part.object, camera, controls);
     viewer.selectedIndex = index;
+    frames.request();
     return part.stats;
   }
 
@@ -114,7 +147,7 @@ export function createViewer(container, { colors, importer = defaultImporter }) 
     const isCancelled = () => disposed || signal?.aborted === true;
     let parts;
     try {
-      parts = await importer.importModel(fileName, bytes);
+      parts = await importer.importModel(fileName, bytes, { manager: resources });
       performance.mark("vorn:parsed");
     } catch (error) {
       if (isCancelled()) throw supersededError();
@@ -141,7 +174,7 @@ export function createViewer(container, { colors, importer = defaultImporter }) 
   function dispose() {
     if (disposed) return;
     disposed = true;
-    cancelAnimationFrame(viewer.animationFrame);
+    frames.stop();
     viewer.resizeObserver.disconnect();
     controls.dispose();
     modelRoot.clear();
@@ -158,8 +191,6 @@ export function createViewer(container, { colors, importer = defaultImporter }) 
   viewer.resizeObserver = new ResizeObserver(resize);
   viewer.resizeObserver.observe(container);
   resize();
-
-  viewer.animationFrame = requestAnimationFrame(renderFrame);
   return viewer;
 }
 

@@ -91,6 +91,7 @@ describe("creation", () => {
       "loadModel",
       "selectModel",
       "dispose",
+      "requestFrame",
     ]);
     expect(created.childCount).toBe(6);
     expect(created.rootIsFirst).toBe(true);
@@ -138,23 +139,6 @@ describe("creation", () => {
       return direction.dot(camera.position.clone().negate().normalize());
     });
     expect(looksAtOrigin).toBeCloseTo(1, 9);
-  });
-
-  test("draws on every animation frame and keeps the frame id current", async ({
-    openTestPage,
-  }) => {
-    await open(openTestPage);
-    const before = await page.evaluate(() => ({
-      frame: window.viewer.renderer.info.render.frame,
-      id: window.viewer.animationFrame,
-    }));
-    await nextFrames(5);
-    const after = await page.evaluate(() => ({
-      frame: window.viewer.renderer.info.render.frame,
-      id: window.viewer.animationFrame,
-    }));
-    expect(after.frame - before.frame).toBeGreaterThanOrEqual(4);
-    expect(after.id).toBeGreaterThan(before.id);
   });
 });
 

@@ -6,6 +6,7 @@ import * as framing from "../../../viewer/framing.js";
 import * as importing from "../../../viewer/import.js";
 import { readViewColors } from "../../../screen/view-colors.js";
 import "../../../palette.css";
+import { texturedThreeMf } from "./textured-threemf.js";
 
 function fromBase64(text) {
   return Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
@@ -84,5 +85,6 @@ window.testbed = {
   nextFrames,
   describeViewer,
   watchDisposal,
+  texturedThreeMf,
 };
 window.testbedReady = true;
