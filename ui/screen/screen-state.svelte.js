@@ -4,6 +4,7 @@
 import { tick } from "svelte";
 import { markLoadEnd, markLoadStart, markStage } from "../load-marks.js";
 import { unpackModelFile } from "../model-file.js";
+import { freeBuffer } from "../viewer/free-memory.js";
 import { isSupportedFile } from "../viewer/import.js";
 import { isModelRefusal } from "../viewer/limits.js";
 import {
@@ -238,7 +239,14 @@ export class ScreenState {
     this.sourcePath = path;
     this.currentFileName = fileName;
     this.statusText = LOADING_STATUS;
-    const entries = await this.#viewer.loadModel(fileName, bytes, { signal: load.signal });
+    let entries;
+    try {
+      entries = await this.#viewer.loadModel(fileName, bytes, { signal: load.signal });
+    } finally {
+      // The viewer has parsed what it keeps; the file's bytes would otherwise wait for the
+      // collector, which may keep several replaced files in memory.
+      freeBuffer(bytes.buffer);
+    }
     if (!this.#isCurrent(load)) return;
     this.modelList = entries;
     this.selectedModelIndex = 0;

@@ -9,6 +9,7 @@ import {
   TextureLoader,
   Vector3,
 } from "three";
+import { freeBuffer, freeGeometryArrays } from "./free-memory.js";
 import { loadModule } from "./loaders.js";
 import { MISSING_VERTEX_MESSAGE, NON_NUMERIC_COORDINATES_MESSAGE } from "./messages.js";
 import { holdsMissingVertex } from "./obj-check.js";
@@ -43,7 +44,7 @@ export function createDefaultMaterial() {
 export async function importModel(fileName, bytes, { manager } = {}) {
   const extension = fileExtension(fileName);
   if (extension === "3mf") {
-    const objects = await parseThreeMf(exactArrayBuffer(bytes), manager);
+    const objects = await withExactBuffer(bytes, (buffer) => parseThreeMf(buffer, manager));
     return withCleanupOnFailure(objects, () =>
       objects.map((object, index) => {
         const part = makeModelPart(object, fileName, objects.length, index);
@@ -79,7 +80,18 @@ export async function parseByExtension(extension, bytes, manager) {
   // Names the extension, unlike the host's "Unsupported file type." and the screen's refusal of a
   // dropped file; the three texts differ on purpose.
   if (!parse) throw new Error(`Unsupported file type: .${extension || "unknown"}`);
-  return parse(exactArrayBuffer(bytes), manager);
+  return withExactBuffer(bytes, (buffer) => parse(buffer, manager));
+}
+
+// Runs `parse` on the file's exact buffer. The parsers copy what they keep, so a copy made for
+// them is freed as soon as they are done; the caller's own buffer is left to the caller.
+async function withExactBuffer(bytes, parse) {
+  const buffer = exactArrayBuffer(bytes);
+  try {
+    return await parse(buffer);
+  } finally {
+    if (buffer !== bytes && buffer !== bytes.buffer) freeBuffer(buffer);
+  }
 }
 
 async function parseStl(buffer) {
@@ -278,18 +290,19 @@ export function computeModelStats(root) {
   };
 }
 
-// Releases geometries, materials and the textures those materials hold. Parts of one 3MF package
-// share resources, so each is disposed once.
+// Releases geometries (with the memory of their arrays), materials and the textures those
+// materials hold. Parts of one 3MF package share resources, so each is disposed once.
 export function disposeParts(parts) {
   const disposed = new Set();
   const release = (resource) => {
-    if (!resource || disposed.has(resource)) return;
+    if (!resource || disposed.has(resource)) return false;
     disposed.add(resource);
     resource.dispose();
+    return true;
   };
   for (const part of parts) {
     part.object.traverse((node) => {
-      release(node.geometry);
+      if (release(node.geometry)) freeGeometryArrays(node.geometry);
       const materials = Array.isArray(node.material) ? node.material : [node.material];
       for (const material of materials) {
         if (!material) continue;
