@@ -33,12 +33,13 @@ def tree(root):
 
 
 def names(pids):
+    """The command name of each process, "?" for one that has ended."""
     result = []
     for pid in pids:
         try:
             result.append(Path(f"/proc/{pid}/comm").read_text().strip())
         except OSError:
-            pass
+            result.append("?")
     return result
 
 

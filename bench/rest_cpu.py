@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """CPU used at rest: the program (its host and every web process it started) showing a file and
-left alone, beside f3d with the same file open in its window on the same X server. Prints the
-CPU time over the measured span as a percentage of one core; asserts nothing.
+left alone, beside f3d with the same file open in its window on the same X server. Each is
+measured once the work after its load has settled (a second under 5% of a core; at most 60 s
+after our screen shows the file, 180 s after f3d starts). Prints the CPU time over the measured
+span as a percentage of one core, in all and by process; asserts nothing.
 
 Needs a build with the test probe (scripts/test.sh makes one in build-test/):
   bench/rest_cpu.py --program build-test/src/platform/gtk/vorn-3d-viewer [--seconds 20]
@@ -40,19 +42,24 @@ def cpu_by_process(root):
 
 
 def measure(root, seconds):
-    """Percent of one core used by `root` and its descendants over `seconds` from now."""
+    """Percent of one core used by `root` and its descendants over `seconds` from now, in all
+    and by process name."""
     before = cpu_by_process(root)
     started = time.monotonic()
     time.sleep(seconds)
     after = cpu_by_process(root)
     elapsed = time.monotonic() - started
-    used = sum(value - before.get(pid, 0.0) for pid, value in after.items())
-    return 100.0 * used / elapsed, process_tree.names(after)
+    by_name = {}
+    for pid, name in zip(after, process_tree.names(after)):
+        used = 100.0 * (after[pid] - before.get(pid, 0.0)) / elapsed
+        by_name[name] = by_name.get(name, 0.0) + used
+    return sum(by_name.values()), by_name
 
 
-def wait_quiet(root, limit_percent=10.0, timeout=180.0):
+def wait_quiet(root, limit_percent=5.0, timeout=60.0):
     """Waits until one second passes with the process tree below `limit_percent` of a core, so
-    that loading is over; returns the seconds waited."""
+    that the work after a load (first frames, shader compiles, layer set-up) is over, or until
+    `timeout`; returns the seconds waited."""
     started = time.monotonic()
     while time.monotonic() - started < timeout:
         percent, _ = measure(root, 1.0)
@@ -61,14 +68,14 @@ def wait_quiet(root, limit_percent=10.0, timeout=180.0):
     return time.monotonic() - started
 
 
-def ours(desktop, path, seconds, settle):
+def ours(desktop, path, seconds):
     viewer = harness.Viewer(desktop, [path])
     try:
         viewer.wait_loaded(viewer_session.LOAD_TIMEOUT)
         loaded = viewer_session.wait_shown(viewer, path.name)
-        time.sleep(settle)
+        waited = wait_quiet(viewer.process.pid)
         percent, names = measure(viewer.process.pid, seconds)
-        return percent, names, f"shown after {loaded:.1f} s"
+        return percent, names, f"shown after {loaded:.1f} s, quiet {waited:.1f} s later"
     finally:
         viewer.close()
 
@@ -80,11 +87,11 @@ def f3d(desktop, path, seconds):
     process = desktop.spawn([program, path])
     try:
         time.sleep(2)
-        waited = wait_quiet(process.pid)
+        waited = wait_quiet(process.pid, timeout=180.0)
         if process.poll() is not None:
             raise RuntimeError(f"f3d ended with {process.returncode}")
         percent, names = measure(process.pid, seconds)
-        return percent, names, f"quiet after {waited + 2:.1f} s"
+        return percent, names, f"quiet {waited + 2:.1f} s after start"
     finally:
         desktop.stop(process)
 
@@ -95,8 +102,6 @@ def main():
     parser.add_argument("--program", required=True, type=Path,
                         help="a build of vorn-3d-viewer with the test probe")
     parser.add_argument("--seconds", type=float, default=20.0, help="measured span at rest")
-    parser.add_argument("--settle", type=float, default=5.0,
-                        help="seconds between the screen showing the file and the measurement")
     args = parser.parse_args()
     viewer_session.use_program(args.program)
 
@@ -112,20 +117,19 @@ def main():
         with harness.Desktop("rest-cpu") as desktop:
             for path, label in ((cube, "cube, 12 triangles"),
                                 (sheet, f"sheet, {triangles:,} triangles")):
-                rows.append((label, "vorn-3d-viewer", *ours(desktop, path, args.seconds,
-                                                            args.settle)))
+                rows.append((label, "vorn-3d-viewer", *ours(desktop, path, args.seconds)))
                 peer = f3d(desktop, path, args.seconds)
                 if peer is None:
-                    rows.append((label, "f3d", None, [], "not installed"))
+                    rows.append((label, "f3d", None, {}, "not installed"))
                 else:
                     rows.append((label, "f3d", *peer))
 
     print(f"CPU at rest over {args.seconds:.0f} s, percent of one core "
           f"({args.program.name}, {Path('/proc/loadavg').read_text().split()[0]} load average)")
-    for label, program, percent, names, note in rows:
+    for label, program, percent, by_name, note in rows:
         figure = "     -" if percent is None else f"{percent:6.2f}"
-        print(f"  {label:<28} {program:<15} {figure} %   ({note}; "
-              f"{len(names)} processes: {', '.join(sorted(set(names)))})")
+        parts = ", ".join(f"{name} {used:.2f}" for name, used in sorted(by_name.items()))
+        print(f"  {label:<28} {program:<15} {figure} %   ({note}; {parts})")
     return 0
 
 
