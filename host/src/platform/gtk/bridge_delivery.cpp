@@ -95,9 +95,13 @@ void send_piece_as_argument(WebKitWebView* view, const std::string& prefix,
     GVariantBuilder arguments;
     g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&arguments, "{sv}", "p", ascii_variant(piece));
-    webkit_web_view_call_async_javascript_function(
-        view, body.data(), static_cast<gssize>(body.size()), g_variant_builder_end(&arguments),
-        nullptr, nullptr, nullptr, nullptr, nullptr);
+    // The arguments are held by a reference of our own and let go after the call, which copies
+    // what it needs: handed over floating, the piece was never freed (2 MiB each time).
+    GVariant* held = g_variant_ref_sink(g_variant_builder_end(&arguments));
+    webkit_web_view_call_async_javascript_function(view, body.data(),
+                                                   static_cast<gssize>(body.size()), held, nullptr,
+                                                   nullptr, nullptr, nullptr, nullptr);
+    g_variant_unref(held);
 }
 
 }  // namespace
