@@ -6,7 +6,6 @@ import { boxStl, toBase64 } from "../unit/fixtures/models.js";
 import { cube, openViewer, threeBoxes, viewerHelpers } from "./viewer-page.js";
 
 let page;
-// eslint-disable-next-line no-unused-vars
 let pageErrors;
 const { nextFrames, load } = viewerHelpers(() => page);
 
@@ -153,5 +152,47 @@ describe("drawing on demand", () => {
       expect(texture.version).toBeGreaterThan(0);
       expect(texture.drawnVersion).toBe(texture.version);
     }
+  });
+});
+
+describe("freeing memory", () => {
+  test("a replaced file's arrays are freed at once; the caller's bytes are left alone", async ({
+    openTestPage,
+  }) => {
+    ({ page, pageErrors } = await openViewer(openTestPage));
+    await load("three boxes.3mf", threeBoxes);
+    const result = await page.evaluate(async (data) => {
+      const { viewer, testbed } = window;
+      const arrays = (parts) => {
+        const found = [];
+        for (const part of parts) {
+          part.object.traverse((node) => {
+            if (!node.geometry) return;
+            for (const attribute of Object.values(node.geometry.attributes)) {
+              found.push(attribute.array);
+            }
+            if (node.geometry.index) found.push(node.geometry.index.array);
+          });
+        }
+        return found;
+      };
+      const old = arrays(viewer.parts);
+      const bytes = testbed.fromBase64(data);
+      await viewer.loadModel("cube.stl", bytes);
+      await testbed.nextFrames(2);
+      return {
+        oldArrays: old.length,
+        oldBytes: old.reduce((sum, array) => sum + array.byteLength, 0),
+        newBytes: arrays(viewer.parts).map((array) => array.byteLength),
+        callerBytes: bytes.byteLength,
+        expectedCallerBytes: atob(data).length,
+      };
+    }, toBase64(cube));
+    expect(result.oldArrays).toBeGreaterThanOrEqual(6);
+    expect(result.oldBytes).toBe(0);
+    // The cube's positions and normals: 36 vertices of 3 floats each.
+    expect(result.newBytes).toEqual([432, 432]);
+    expect(result.callerBytes).toBe(result.expectedCallerBytes);
+    expect(pageErrors).toEqual([]);
   });
 });

@@ -8,46 +8,6 @@ let pageErrors;
 const open = async (...args) => ({ page, pageErrors } = await openViewer(...args));
 const { describeView, nextFrames, load } = viewerHelpers(() => page);
 
-describe("freeing memory", () => {
-  test("a replaced file's arrays are freed at once; the caller's bytes are left alone", async () => {
-    await openViewer();
-    await load("three boxes.3mf", threeBoxes);
-    const result = await page.evaluate(async (data) => {
-      const { viewer, testbed } = window;
-      const arrays = (parts) => {
-        const found = [];
-        for (const part of parts) {
-          part.object.traverse((node) => {
-            if (!node.geometry) return;
-            for (const attribute of Object.values(node.geometry.attributes)) {
-              found.push(attribute.array);
-            }
-            if (node.geometry.index) found.push(node.geometry.index.array);
-          });
-        }
-        return found;
-      };
-      const old = arrays(viewer.parts);
-      const bytes = testbed.fromBase64(data);
-      await viewer.loadModel("cube.stl", bytes);
-      await testbed.nextFrames(2);
-      return {
-        oldArrays: old.length,
-        oldBytes: old.reduce((sum, array) => sum + array.byteLength, 0),
-        newBytes: arrays(viewer.parts).map((array) => array.byteLength),
-        callerBytes: bytes.byteLength,
-        expectedCallerBytes: atob(data).length,
-      };
-    }, toBase64(cube));
-    expect(result.oldArrays).toBeGreaterThanOrEqual(6);
-    expect(result.oldBytes).toBe(0);
-    // The cube's positions and normals: 36 vertices of 3 floats each.
-    expect(result.newBytes).toEqual([432, 432]);
-    expect(result.callerBytes).toBe(result.expectedCallerBytes);
-    expect(pageErrors).toEqual([]);
-  });
-});
-
 describe("overlapping loads", () => {
   // A viewer whose importer hands out parts only when the test releases them, one per file.
   async function openWithManualImporter(openTestPage) {
