@@ -1,8 +1,5 @@
 #include "model_file.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "read_file.h"
 #include "utf8.h"
 
@@ -48,14 +45,6 @@ bool is_supported_model_path(std::string_view path) {
         if (same) return true;
     }
     return false;
-}
-
-bool is_existing_file(std::string_view path) {
-    if (path.find('\0') != std::string_view::npos) return false;
-    std::error_code error;
-    const auto status = std::filesystem::status(std::filesystem::path(path), error);
-    if (error) return false;
-    return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
 std::expected<ModelFile, std::string> build_model_file(std::string_view path) {

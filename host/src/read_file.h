@@ -1,8 +1,13 @@
-// Reading a whole file into memory.
+// What the core asks of the system's file system: whole-file reads, the system's error texts and
+// the conversion between the core's UTF-8 path texts and the system's own paths. One
+// implementation per system lives under platform/ (posix/files.cpp, win32/files.cpp), together
+// with `is_existing_file` of model_file.h.
 #pragma once
 
 #include <cstddef>
 #include <expected>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -22,7 +27,23 @@ struct FileBytes {
 // message followed by " (os error N)".
 std::expected<FileBytes, std::string> read_whole_file(std::string_view path);
 
-// "<system message> (os error N)".
+// "<system message> (os error N)", the message in the user's language without its line break.
 std::string os_error_text(int code);
+
+// The form of a read error: `message` without its trailing line breaks, then " (os error N)".
+std::string os_error_text(std::string message, int code);
+
+// A read of at most `size` bytes into `into`, short only at the end of the file; the error is
+// the system's error code.
+using ReadUpTo = std::function<std::expected<std::size_t, int>(std::byte* into, std::size_t size)>;
+
+// The bytes of an open file whose size the system gave as `size`: that many are read into one
+// buffer, and whatever the file has grown by since is read on to its end.
+std::expected<FileBytes, int> read_sized_file(std::size_t size, const ReadUpTo& read_up_to);
+
+// The system's path for a path text of the core (UTF-8), and back. On POSIX systems both keep
+// the bytes as they are; on Windows they convert between UTF-8 and UTF-16.
+std::filesystem::path native_path(std::string_view path);
+std::string path_text(const std::filesystem::path& path);
 
 }  // namespace vorn

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "read_file.h"
+
 namespace vorn {
 
 bool shell_open(Shell& shell, std::string_view target) {
@@ -10,11 +12,11 @@ bool shell_open(Shell& shell, std::string_view target) {
     if (shell.open_with_default_handler(target)) return true;
     // A relative or unnormalised path that the handler refused may work in its absolute form.
     std::error_code error;
-    const std::filesystem::path path(target);
+    const std::filesystem::path path = native_path(target);
     if (!std::filesystem::exists(path, error) || error) return false;
     const auto absolute = std::filesystem::absolute(path, error);
     if (error) return false;
-    return shell.open_with_default_handler(absolute.lexically_normal().string());
+    return shell.open_with_default_handler(path_text(absolute.lexically_normal()));
 }
 
 }  // namespace vorn

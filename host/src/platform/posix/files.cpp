@@ -1,0 +1,84 @@
+// The file system on POSIX systems: reads through file descriptors, errno texts.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "../../model_file.h"
+#include "../../read_file.h"
+
+namespace vorn {
+namespace {
+
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+// Retries interrupted reads. Linux moves at most about 2 GiB per read call, so very large files
+// take more than one.
+std::expected<std::size_t, int> read_up_to(int fd, std::byte* into, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::read(fd, into + done, size - done);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(errno);
+        }
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+}  // namespace
+
+std::string os_error_text(int code) {
+    return os_error_text(std::system_category().message(code), code);
+}
+
+std::filesystem::path native_path(std::string_view path) { return std::filesystem::path(path); }
+
+std::string path_text(const std::filesystem::path& path) { return path.string(); }
+
+bool is_existing_file(std::string_view path) {
+    if (path.find('\0') != std::string_view::npos) return false;
+    std::error_code error;
+    const auto status = std::filesystem::status(native_path(path), error);
+    if (error) return false;
+    return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
+std::expected<FileBytes, std::string> read_whole_file(std::string_view path) {
+    // A NUL would cut the name short and open some other file.
+    if (path.find('\0') != std::string_view::npos) return std::unexpected(os_error_text(EINVAL));
+    const std::string name(path);
+    // Non-blocking so that opening a FIFO cannot hang the caller; no effect on regular files.
+    Descriptor file(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (file.get() < 0) return std::unexpected(os_error_text(errno));
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) return std::unexpected(os_error_text(errno));
+    if (S_ISDIR(info.st_mode)) return std::unexpected(os_error_text(EISDIR));
+    // Devices, FIFOs and sockets have no size and may never end (/dev/zero): refused.
+    if (!S_ISREG(info.st_mode)) return std::unexpected(os_error_text(EINVAL));
+
+    auto bytes = read_sized_file(static_cast<std::size_t>(info.st_size),
+                                 [&file](std::byte* into, std::size_t size) {
+                                     return read_up_to(file.get(), into, size);
+                                 });
+    if (!bytes) return std::unexpected(os_error_text(bytes.error()));
+    return std::move(*bytes);
+}
+
+}  // namespace vorn
