@@ -16,13 +16,30 @@ bool is_separator(char c) {
 #endif
 }
 
+// The length of the part of `path` that names a drive (E:) or a network share (\\server\share),
+// which is never a file's name. Only Windows has one.
+std::size_t prefix_length([[maybe_unused]] std::string_view path) {
+#ifdef _WIN32
+    const auto is_letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (path.size() >= 2 && is_letter(path[0]) && path[1] == ':') return 2;
+    if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) {
+        const std::size_t server_end = path.find_first_of("\\/", 2);
+        if (server_end == std::string_view::npos) return path.size();
+        const std::size_t share_end = path.find_first_of("\\/", server_end + 1);
+        return share_end == std::string_view::npos ? path.size() : share_end;
+    }
+#endif
+    return 0;
+}
+
 }  // namespace
 
 std::string model_file_name(std::string_view path) {
+    const std::size_t prefix = prefix_length(path);
     std::size_t end = path.size();
-    while (end > 0 && is_separator(path[end - 1])) --end;
+    while (end > prefix && is_separator(path[end - 1])) --end;
     std::size_t start = end;
-    while (start > 0 && !is_separator(path[start - 1])) --start;
+    while (start > prefix && !is_separator(path[start - 1])) --start;
     const std::string_view name = path.substr(start, end - start);
     if (name.empty() || name == "." || name == ".." || !is_valid_utf8(name)) return "model";
     return std::string(name);

@@ -11,6 +11,8 @@
 #include <pthread.h>
 #endif
 
+#include "read_file.h"
+
 namespace vorn {
 namespace {
 
@@ -39,8 +41,12 @@ std::string size_text(std::size_t bytes) {
 }
 
 std::string creation_failure(std::size_t bytes, int code) {
-    return "unable to create thread with " + size_text(bytes) +
-           " stack: " + std::system_category().message(code);
+#ifdef _WIN32
+    const std::string reason = os_error_text(code);  // the system's words for its error code
+#else
+    const std::string reason = std::system_category().message(code);
+#endif
+    return "unable to create thread with " + size_text(bytes) + " stack: " + reason;
 }
 
 #ifdef _WIN32

@@ -120,7 +120,7 @@ TEST_F(Bridge, CommandsAnswerThroughTheirRequestId) {
     const Json model = {{"fileName", "part.stl"}, {"filePath", part}, {"data", "YWJj"}};
     ASSERT_EQ(answers, (std::vector<Answered>{{41, true, model}}));
     EXPECT_EQ(to_json_text(answers[0].value),
-              R"({"fileName":"part.stl","filePath":")" + part + R"(","data":"YWJj"})");
+              R"({"fileName":"part.stl","filePath":)" + Json(part).dump() + R"(,"data":"YWJj"})");
 }
 
 TEST_F(Bridge, ADialogCallIsAnsweredOnceWhenItCloses) {

@@ -87,6 +87,7 @@ TEST_F(Commands, DeletedLaunchFileIsNullNotAnError) {
     expect_null(*call(*context, "get_launch_model"), "second call");
 }
 
+#ifndef _WIN32
 TEST_F(Commands, UnreadableLaunchFileIsTheReadErrorOnce) {
     const std::string path = test::write_unreadable(dir, "locked.stl");
     const auto answers = test::run_unprivileged([&] {
@@ -100,6 +101,7 @@ TEST_F(Commands, UnreadableLaunchFileIsTheReadErrorOnce) {
     if (!answers) GTEST_SKIP() << "could not give up root";
     EXPECT_EQ(*answers, "Permission denied (os error 13)|null");
 }
+#endif
 
 TEST_F(Commands, PoisonedLaunchLockIsReported) {
     launch_with(dir.write("part.stl", "abc"));
@@ -199,8 +201,8 @@ TEST_F(Commands, OpenModelFileShowsTheFilterAndReadsTheChoice) {
         {"any extension the user typed", DialogPickedPath{notes}, "", "notes.txt"},
         {"a link", DialogPickedUri{"sftp://host/part.stl"}, "Could not resolve selected file path",
          ""},
-        {"a file gone meanwhile", DialogPickedPath{dir / "gone.stl"},
-         "No such file or directory (os error 2)", ""},
+        {"a file gone meanwhile", DialogPickedPath{dir / "gone.stl"}, test::MISSING_FILE_ERROR,
+         ""},
     };
     for (const Case& c : cases) {
         FakeShell dialog_shell;
@@ -353,7 +355,7 @@ TEST(ShellOpen, RetriesExistingPathsOnceInAbsoluteForm) {
     ScratchDir dir;
     dir.write("models/part.stl", "solid");
     test::InDirectory here(dir.path());
-    const std::string absolute = (dir.path() / "models/part.stl").lexically_normal().string();
+    const std::string absolute = path_text((dir.path() / "models/part.stl").lexically_normal());
     struct Case {
         std::string_view what;
         std::string target;
@@ -363,7 +365,7 @@ TEST(ShellOpen, RetriesExistingPathsOnceInAbsoluteForm) {
     };
     const auto always = [](std::string_view) { return true; };
     const auto never = [](std::string_view) { return false; };
-    const auto only_absolute = [](std::string_view t) { return t.starts_with('/'); };
+    const auto only_absolute = [](std::string_view t) { return native_path(t).is_absolute(); };
     const Case cases[] = {
         {"accepted at once", "models/part.stl", always, true, {"models/part.stl"}},
         {"absolute form accepted",
@@ -379,7 +381,7 @@ TEST(ShellOpen, RetriesExistingPathsOnceInAbsoluteForm) {
          "models",
          only_absolute,
          true,
-         {"models", (dir.path() / "models").string()}},
+         {"models", path_text(dir.path() / "models")}},
     };
     for (const Case& c : cases) {
         FakeShell shell;

@@ -1,7 +1,12 @@
 #include "config.h"
 
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <pthread.h>
+#endif
 
 #include <stdexcept>
 #include <thread>
@@ -77,15 +82,28 @@ TEST(Config, MaterialiseNeedsTheStartDocument) {
     EXPECT_FALSE(materialise_config({}).has_value());
 }
 
+std::size_t current_thread_stack_bytes() {
+#ifdef _WIN32
+    ULONG_PTR low = 0;
+    ULONG_PTR high = 0;
+    GetCurrentThreadStackLimits(&low, &high);
+    return high - low;
+#else
+    pthread_attr_t attributes;
+    std::size_t stack = 0;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return 0;
+    pthread_attr_getstacksize(&attributes, &stack);
+    pthread_attr_destroy(&attributes);
+    return stack;
+#endif
+}
+
 TEST(RunWithStack, RunsOnItsOwnThreadWithTheStackAndWaits) {
     std::thread::id worker;
     std::size_t stack = 0;
     const auto done = run_with_stack(CONFIG_THREAD_STACK_BYTES, [&] {
         worker = std::this_thread::get_id();
-        pthread_attr_t attributes;
-        ASSERT_EQ(pthread_getattr_np(pthread_self(), &attributes), 0);
-        pthread_attr_getstacksize(&attributes, &stack);
-        pthread_attr_destroy(&attributes);
+        stack = current_thread_stack_bytes();
         // Deep enough that a 1 MiB stack would not hold it.
         volatile char big[6 * 1024 * 1024];
         big[0] = 1;
@@ -99,9 +117,11 @@ TEST(RunWithStack, RunsOnItsOwnThreadWithTheStackAndWaits) {
 }
 
 TEST(RunWithStack, FailuresAreTexts) {
+#ifndef _WIN32  // Windows rounds a small stack up to its smallest one
     const auto too_small = run_with_stack(16, [] {});
     ASSERT_FALSE(too_small.has_value());
     EXPECT_EQ(too_small.error(), "unable to create thread with 16 bytes stack: Invalid argument");
+#endif
 
     const auto too_big = run_with_stack(std::size_t{1} << 60, [] {});
     ASSERT_FALSE(too_big.has_value());

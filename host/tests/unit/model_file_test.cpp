@@ -77,33 +77,41 @@ TEST(ExistingFile, FilesYesEverythingElseNo) {
     const std::string file = dir.write("part.stl", "solid");
     const std::string empty = dir.write("empty.obj", "");
     const std::string folder = dir.make_dir("cube.stl");
-    std::filesystem::create_symlink(file, dir / "link.stl");
-    std::filesystem::create_symlink(dir / "missing.stl", dir / "broken.stl");
-    std::filesystem::create_symlink(folder, dir / "folder-link.stl");
+    // Wine cannot make symbolic links; the cases of links then drop out.
+    std::error_code no_links;
+    std::filesystem::create_symlink(native_path(file), dir.path() / "link.stl", no_links);
+    if (!no_links)
+        std::filesystem::create_symlink(dir.path() / "missing.stl", dir.path() / "broken.stl");
+    if (!no_links)
+        std::filesystem::create_directory_symlink(native_path(folder),
+                                                  dir.path() / "folder-link.stl");
     test::InDirectory here(dir.path());
 
     struct Case {
         std::string path;
         bool exists;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {file, true},
         {empty, true},
         {"part.stl", true},  // relative to the working directory
         {"./part.stl", true},
-        {dir / "link.stl", true},
         {folder, false},
         {"cube.stl", false},
-        {dir / "broken.stl", false},
-        {dir / "folder-link.stl", false},
         {dir / "missing.stl", false},
         {"", false},
         {std::string(file) + std::string("\0.stl", 5), false},  // an embedded NUL
         {std::string(5000, 'a') + ".stl", false},               // a name too long for the system
     };
+    if (!no_links) {
+        cases.push_back({dir / "link.stl", true});
+        cases.push_back({dir / "broken.stl", false});
+        cases.push_back({dir / "folder-link.stl", false});
+    }
     for (const Case& c : cases) EXPECT_EQ(is_existing_file(c.path), c.exists) << "path: " << c.path;
 }
 
+#ifndef _WIN32
 TEST(ExistingFile, FileInsideAnUnreadableFolderIsNo) {
     ScratchDir dir;
     const std::string inner = dir.write("locked/part.stl", "solid");
@@ -114,6 +122,7 @@ TEST(ExistingFile, FileInsideAnUnreadableFolderIsNo) {
     if (!answer) GTEST_SKIP() << "could not give up root";
     EXPECT_EQ(*answer, "no");
 }
+#endif
 
 TEST(Base64, KnownVectors) {
     // RFC 4648 section 10, and bytes that use the last two characters of the alphabet.
@@ -197,6 +206,7 @@ TEST(BuildModelFile, PathsAreKeptAsGiven) {
     }
 }
 
+#ifndef _WIN32  // Windows paths are UTF-16: no name holds bytes that are not UTF-8
 TEST(BuildModelFile, InvalidUtf8NameFallsBackAndPathIsReplaced) {
     ScratchDir dir;
     const std::string path = dir.write("bad\xff\xfe.stl", "solid");
@@ -206,6 +216,7 @@ TEST(BuildModelFile, InvalidUtf8NameFallsBackAndPathIsReplaced) {
     EXPECT_EQ(model->file_path, (dir / "bad") + "\xEF\xBF\xBD\xEF\xBF\xBD.stl");
     EXPECT_EQ(model->data, "c29saWQ=");
 }
+#endif
 
 TEST(BuildModelFile, ReadErrorsCarryTheSystemMessage) {
     ScratchDir dir;
@@ -214,6 +225,24 @@ TEST(BuildModelFile, ReadErrorsCarryTheSystemMessage) {
         std::string path;
         std::string_view error;
     };
+#ifdef _WIN32
+    // The system's own words, which differ between Windows versions, languages and Wine.
+    const std::string missing = os_error_text(2);          // ERROR_FILE_NOT_FOUND
+    const std::string no_folder = os_error_text(3);        // ERROR_PATH_NOT_FOUND
+    const std::string denied = os_error_text(5);           // ERROR_ACCESS_DENIED
+    const std::string not_a_disk_file = os_error_text(87);  // ERROR_INVALID_PARAMETER
+    const std::string bad_name = os_error_text(123);        // ERROR_INVALID_NAME
+    const Case cases[] = {
+        {dir / "missing.stl", missing},
+        {dir / "cube.stl", denied},
+        {dir / "cube.stl/", denied},
+        {dir / "missing/part.stl", no_folder},
+        {dir / "missing\\part.stl", no_folder},
+        {"", no_folder},
+        {"NUL", not_a_disk_file},  // devices are refused
+        {std::string("a\0b.stl", 7), bad_name},
+    };
+#else
     const Case cases[] = {
         {dir / "missing.stl", "No such file or directory (os error 2)"},
         {dir / "cube.stl", "Is a directory (os error 21)"},
@@ -223,6 +252,7 @@ TEST(BuildModelFile, ReadErrorsCarryTheSystemMessage) {
         {"/dev/null", "Invalid argument (os error 22)"},  // devices are refused
         {std::string("a\0b.stl", 7), "Invalid argument (os error 22)"},
     };
+#endif
     for (const Case& c : cases) {
         const auto model = build_model_file(c.path);
         ASSERT_FALSE(model.has_value()) << c.path;
@@ -230,6 +260,7 @@ TEST(BuildModelFile, ReadErrorsCarryTheSystemMessage) {
     }
 }
 
+#ifndef _WIN32
 TEST(BuildModelFile, UnreadableFileIsPermissionDenied) {
     ScratchDir dir;
     const std::string path = test::write_unreadable(dir, "locked.stl");
@@ -240,6 +271,7 @@ TEST(BuildModelFile, UnreadableFileIsPermissionDenied) {
     if (!error) GTEST_SKIP() << "could not give up root";
     EXPECT_EQ(*error, "Permission denied (os error 13)");
 }
+#endif
 
 TEST(ModelFileName, LastComponentOrModel) {
     const std::pair<std::string_view, std::string_view> cases[] = {
@@ -256,13 +288,27 @@ TEST(ModelFileName, LastComponentOrModel) {
         {"models/..", "model"},
         {"models/../", "model"},
         {".", "model"},
-        {"models/bad\\xff.stl", "bad\\xff.stl"},  // a backslash is an ordinary character here
         {"models/bad\xff.stl", "model"},
         {"models/\xed\xa0\x80.stl", "model"},  // an encoded surrogate is not valid UTF-8
+#ifdef _WIN32
+        {"models/bad\\xff.stl", "xff.stl"},  // both slashes separate
+        {"E:\\Models\\Part.STL", "Part.STL"},
+        {"E:/models/bracket.obj", "bracket.obj"},
+        {"E:part.ply", "part.ply"},  // relative to the drive's current folder
+        {"E:", "model"},             // a drive or a share is no name
+        {"E:\\", "model"},
+        {"\\\\server\\share", "model"},
+        {"\\\\server\\share\\", "model"},
+        {"\\\\server\\share\\part.stl", "part.stl"},
+#else
+        {"models/bad\\xff.stl", "bad\\xff.stl"},  // a backslash is an ordinary character here
+        {"E:part.ply", "E:part.ply"},
+#endif
     };
     for (const auto& [path, name] : cases) EXPECT_EQ(model_file_name(path), name) << path;
 }
 
+#ifdef __linux__
 TEST(BuildModelFile, ProcFilesWithoutASizeAreReadWhole) {
     // /proc files report size 0 but have content: the reader goes on to the end.
     const auto model = build_model_file("/proc/self/status");
@@ -270,6 +316,7 @@ TEST(BuildModelFile, ProcFilesWithoutASizeAreReadWhole) {
     EXPECT_EQ(model->file_name, "status");
     EXPECT_NE(test::base64_decode(model->data).find("Name:"), std::string::npos);
 }
+#endif
 
 }  // namespace
 }  // namespace vorn

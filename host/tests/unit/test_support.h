@@ -3,10 +3,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,10 +17,12 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "read_file.h"
 #include "shell.h"
 
 namespace vorn::test {
@@ -36,10 +41,14 @@ inline std::vector<std::string> table_extensions() {
 class ScratchDir {
   public:
     ScratchDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "vorn-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            const auto candidate = std::filesystem::temp_directory_path() /
+                                   ("vorn-test-" + std::to_string(random()));
+            // Fails when the name is taken, so no two tests share a folder.
+            if (std::filesystem::create_directory(candidate)) path_ = candidate;
+        }
+        if (path_.empty()) throw std::runtime_error("no scratch folder could be made");
         std::filesystem::permissions(path_, std::filesystem::perms(0755));
     }
     ScratchDir(const ScratchDir&) = delete;
@@ -50,19 +59,20 @@ class ScratchDir {
     }
 
     const std::filesystem::path& path() const { return path_; }
-    std::string operator/(std::string_view name) const { return (path_ / name).string(); }
+    // Names and the paths given back are the core's UTF-8 path texts.
+    std::string operator/(std::string_view name) const { return path_text(path_ / native_path(name)); }
 
     std::string write(std::string_view name, std::string_view bytes) const {
-        const auto file = path_ / name;
+        const auto file = path_ / native_path(name);
         std::filesystem::create_directories(file.parent_path());
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return file.string();
+        return path_text(file);
     }
     std::string make_dir(std::string_view name) const {
-        const auto dir = path_ / name;
+        const auto dir = path_ / native_path(name);
         std::filesystem::create_directories(dir);
-        return dir.string();
+        return path_text(dir);
     }
 
   private:
@@ -82,6 +92,7 @@ class InDirectory {
     std::filesystem::path previous_;
 };
 
+#ifndef _WIN32
 // Runs `body` where a file with mode 000 really cannot be read: here when not root, otherwise in
 // a child process that has given root up. The text that `body` returns comes back; nothing when
 // the rights could not be dropped.
@@ -117,6 +128,14 @@ inline std::string write_unreadable(const ScratchDir& dir, std::string_view name
     std::filesystem::permissions(path, std::filesystem::perms::none);
     return path;
 }
+#endif
+
+// The read error of a file that does not exist, in this system's words.
+#ifdef _WIN32
+inline const std::string MISSING_FILE_ERROR = os_error_text(2);  // ERROR_FILE_NOT_FOUND
+#else
+inline const std::string MISSING_FILE_ERROR = "No such file or directory (os error 2)";
+#endif
 
 inline std::string base64_decode(std::string_view text) {
     static constexpr std::string_view ALPHABET =
