@@ -13,6 +13,7 @@ packages=(
   chromium f3d
   desktop-file-utils appstream shared-mime-info xdg-utils dpkg-dev file
   libfile-mimeinfo-perl libglib2.0-bin python3
+  g++-mingw-w64-x86-64-posix wine wine64 icoutils
 )
 missing=()
 for p in "${packages[@]}"; do

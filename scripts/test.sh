@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the UI's lint checks, the host's clang-format and
 # clang-tidy checks, host unit and end-to-end tests (CTest), UI unit tests and UI browser tests
-# (Vitest).
+# (Vitest), and the Windows build's tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -15,4 +15,5 @@ scripts/check-host.sh --format-only build-test || status=1
 (cd build-test && ctest --output-on-failure --timeout 300 -j2) || status=1
 npx vitest run --project unit || status=1
 npx vitest run --project browser || status=1
+scripts/test-windows.sh || status=1
 exit $status

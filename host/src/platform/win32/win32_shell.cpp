@@ -1,0 +1,87 @@
+#include "win32_shell.h"
+
+#include <shobjidl.h>
+
+#include <string>
+
+#include "shell_execute.h"
+#include "wide_text.h"
+
+namespace vorn::win32 {
+namespace {
+
+template <typename T>
+struct Released {
+    T* pointer = nullptr;
+    ~Released() {
+        if (pointer != nullptr) pointer->Release();
+    }
+};
+
+struct CoText {
+    wchar_t* text = nullptr;
+    ~CoText() { CoTaskMemFree(text); }
+};
+
+// "*.stl;*.obj;…" for the dialog's one filter.
+std::wstring filter_pattern(const DialogFilter& filter) {
+    std::wstring pattern;
+    for (const std::string_view extension : filter.extensions) {
+        if (!pattern.empty()) pattern += L';';
+        pattern += L"*." + to_utf16(extension);
+    }
+    return pattern;
+}
+
+}  // namespace
+
+void Win32Shell::show_open_dialog(const DialogFilter& filter,
+                                  std::function<void(DialogResult)> done) {
+    Released<IFileOpenDialog> dialog;
+    // A dialog that cannot be made or shown ends like a cancelled one: the page then goes on.
+    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_PPV_ARGS(&dialog.pointer)))) {
+        done(DialogCancelled{});
+        return;
+    }
+    const std::wstring name = to_utf16(filter.name);
+    const std::wstring pattern = filter_pattern(filter);
+    const COMDLG_FILTERSPEC spec{name.c_str(), pattern.c_str()};
+    dialog.pointer->SetFileTypes(1, &spec);
+    if (FAILED(dialog.pointer->Show(nullptr))) {
+        done(DialogCancelled{});
+        return;
+    }
+    Released<IShellItem> item;
+    if (FAILED(dialog.pointer->GetResult(&item.pointer))) {
+        done(DialogCancelled{});
+        return;
+    }
+    CoText text;
+    if (SUCCEEDED(item.pointer->GetDisplayName(SIGDN_FILESYSPATH, &text.text))) {
+        done(DialogPickedPath{to_utf8(text.text)});
+        return;
+    }
+    // Not a file-system path (a library item, a network place): only its link form is known.
+    CoText url;
+    item.pointer->GetDisplayName(SIGDN_URL, &url.text);
+    done(DialogPickedUri{url.text != nullptr ? to_utf8(url.text) : std::string()});
+}
+
+bool Win32Shell::open_with_default_handler(std::string_view target) {
+    return shell_execute_open(target);
+}
+
+bool Win32Shell::raise_main_window() {
+    if (window_ == nullptr) return false;
+    if (IsIconic(window_)) ShowWindow(window_, SW_RESTORE);
+    // Windows grants the foreground only in some situations; a refusal is ignored.
+    SetForegroundWindow(window_);
+    return true;
+}
+
+void Win32Shell::emit_event(std::string_view name, std::string_view payload_json) {
+    if (events_) events_(name, payload_json);
+}
+
+}  // namespace vorn::win32
