@@ -15,11 +15,8 @@ namespace {
 
 using test::ScratchDir;
 
-constexpr const wchar_t* TYPE_KEY = L".vornopentest";
-constexpr const wchar_t* PROGRAM_KEY = L"VornOpenTest.Document";
-
-bool set_value(const wchar_t* key, const std::wstring& value) {
-    return RegSetKeyValueW(HKEY_CLASSES_ROOT, key, nullptr, REG_SZ, value.c_str(),
+bool set_value(const std::wstring& key, const std::wstring& value) {
+    return RegSetKeyValueW(HKEY_CLASSES_ROOT, key.c_str(), nullptr, REG_SZ, value.c_str(),
                            static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) ==
            ERROR_SUCCESS;
 }
@@ -32,15 +29,19 @@ class ShellOpenOnWindows : public ::testing::Test {
         const std::wstring handler = (test::own_folder() / L"open_handler_probe.exe").wstring();
         const std::wstring command =
             L"\"" + handler + L"\" \"" + native_path(record).wstring() + L"\" \"%1\"";
-        ASSERT_TRUE(set_value(TYPE_KEY, L"VornOpenTest.Document"));
-        ASSERT_TRUE(set_value((std::wstring(PROGRAM_KEY) + L"\\shell\\open\\command").c_str(),
-                              command));
+        ASSERT_TRUE(set_value(type_key, program_key));
+        ASSERT_TRUE(set_value(program_key + L"\\shell\\open\\command", command));
     }
     void TearDown() override {
-        RegDeleteTreeW(HKEY_CLASSES_ROOT, TYPE_KEY);
-        RegDeleteTreeW(HKEY_CLASSES_ROOT, PROGRAM_KEY);
+        RegDeleteTreeW(HKEY_CLASSES_ROOT, type_key.c_str());
+        RegDeleteTreeW(HKEY_CLASSES_ROOT, program_key.c_str());
         CoUninitialize();
     }
+
+    // A file type of this test process's own, since tests run side by side.
+    std::string extension = ".vorntest" + std::to_string(GetCurrentProcessId());
+    std::wstring type_key = native_path(extension).wstring();
+    std::wstring program_key = L"VornOpenTest" + type_key;
 
     ScratchDir dir;
     std::string record = dir / "opened.txt";
@@ -48,7 +49,7 @@ class ShellOpenOnWindows : public ::testing::Test {
 };
 
 TEST_F(ShellOpenOnWindows, ARegisteredTypeReachesItsHandler) {
-    const std::string file = dir.write("models/Модель.vornopentest", "x");
+    const std::string file = dir.write("models/Модель" + extension, "x");
     test::InDirectory here(dir.path());
     struct Case {
         std::string_view what;
@@ -56,8 +57,8 @@ TEST_F(ShellOpenOnWindows, ARegisteredTypeReachesItsHandler) {
     };
     const Case cases[] = {
         {"absolute path", file},
-        {"relative path", "models/Модель.vornopentest"},
-        {"unnormalised relative path", "models\\..\\models\\.\\Модель.vornopentest"},
+        {"relative path", "models/Модель" + extension},
+        {"unnormalised relative path", "models\\..\\models\\.\\Модель" + extension},
     };
     std::size_t opened = 0;
     for (const Case& c : cases) {
@@ -75,8 +76,8 @@ TEST_F(ShellOpenOnWindows, RefusedTargetsAreFailures) {
     test::InDirectory here(dir.path());
     const std::string cases[] = {
         "notes.vornunknowntype",          // no handler for the type
-        "missing.vornopentest",           // no such file
-        std::string("a\0b.vornopentest", 16),  // a NUL
+        "missing" + extension,                  // no such file
+        std::string("a\0b", 3) + extension,  // a NUL
     };
     for (const std::string& target : cases) EXPECT_FALSE(shell_open(shell, target)) << target;
     EXPECT_TRUE(test::read_lines(native_path(record)).empty());
