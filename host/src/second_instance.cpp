@@ -5,6 +5,7 @@
 
 #include "bridge_protocol.h"
 #include "launch.h"
+#include "read_file.h"
 #include "unopened_arguments.h"
 
 namespace vorn {
@@ -13,7 +14,7 @@ std::string resolve_in(std::string_view working_directory, std::string_view path
     if (working_directory.empty() || path.empty()) return std::string(path);
     // operator/ keeps an absolute `path` as it is. Nothing is normalised: "a/../b" through a
     // symbolic link is not "b", and the file system should answer that, not the text.
-    return (std::filesystem::path(working_directory) / std::filesystem::path(path)).string();
+    return path_text(native_path(working_directory) / native_path(path));
 }
 
 std::optional<std::string> on_second_instance(std::span<const std::string> args,

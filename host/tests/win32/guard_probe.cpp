@@ -4,7 +4,7 @@
 // running viewer.
 //
 // Record lines, JSON: {"role":"first"} once the first instance listens; for each later launch
-// {"args":[...],"cwd":"...","main_thread":true,"events":[["open-file","\"path\""]]}.
+// {"args":[...],"cwd":"...","main_thread":true,"events":[["open-file","\"path\""]],"note":""}.
 #include <windows.h>
 
 #include <cstdlib>
@@ -47,11 +47,13 @@ int main() {
     vorn::win32::SingleInstance guard(
         identifier, vorn::win32::current_launch(), [&](vorn::win32::ForwardedLaunch launch) {
             events = nlohmann::json::array();
-            vorn::on_second_instance(launch.args, launch.working_directory, shell);
+            const auto note =
+                vorn::on_second_instance(launch.args, launch.working_directory, shell);
             record(record_file, {{"args", launch.args},
                                  {"cwd", launch.working_directory},
                                  {"main_thread", GetCurrentThreadId() == main_thread},
-                                 {"events", events}});
+                                 {"events", events},
+                                 {"note", note.value_or("")}});
         });
     switch (guard.role()) {
         case vorn::win32::SingleInstance::Role::forwarded:

@@ -55,17 +55,16 @@ TEST_F(Guard, LaterLaunchesReachTheRunningInstanceAndEndWithZero) {
     struct Case {
         std::string_view what;
         std::vector<std::wstring> args;
-        Json events;  // what the running instance sent its page
+        std::optional<std::string> opened;  // the file the running instance sent its page
     };
+    const std::string only_here = dir / "other folder/only here.obj";
     const Case cases[] = {
-        {"no arguments", {}, Json::array()},
-        {"the first model file, tested where the running instance runs",
+        {"no arguments", {}, std::nullopt},
+        {"the first model file, a relative one found in the later launch's folder",
          {L"notes.txt", L"Part.STL", L"only here.obj"},
-         Json::array({Json::array({"open-file", Json("Part.STL").dump()})})},
-        {"a file only in the later launch's folder", {L"only here.obj"}, Json::array()},
-        {"an absolute path in any script",
-         {native_path(part).wstring()},
-         Json::array({Json::array({"open-file", Json(part).dump()})})},
+         only_here},
+        {"an absolute path in any script", {native_path(part).wstring()}, part},
+        {"a file that is nowhere", {L"gone.stl"}, std::nullopt},
     };
     std::size_t expected_records = 1;
     for (const Case& c : cases) {
@@ -81,7 +80,16 @@ TEST_F(Guard, LaterLaunchesReachTheRunningInstanceAndEndWithZero) {
                                                 native_path(other_dir)))
             << c.what << ": " << handed["cwd"];
         EXPECT_EQ(handed["main_thread"], true) << c.what;
-        EXPECT_EQ(handed["events"], c.events) << c.what;
+        const Json& events = handed["events"];
+        if (!c.opened) {
+            EXPECT_TRUE(events.empty()) << c.what << ": " << events;
+            continue;
+        }
+        ASSERT_EQ(events.size(), 1u) << c.what << ": " << events;
+        EXPECT_EQ(events[0][0], "open-file") << c.what;
+        const std::string sent = Json::parse(events[0][1].get<std::string>()).get<std::string>();
+        EXPECT_TRUE(std::filesystem::equivalent(native_path(sent), native_path(*c.opened)))
+            << c.what << ": " << sent;
     }
 
     first->quit();
