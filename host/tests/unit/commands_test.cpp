@@ -201,8 +201,7 @@ TEST_F(Commands, OpenModelFileShowsTheFilterAndReadsTheChoice) {
         {"any extension the user typed", DialogPickedPath{notes}, "", "notes.txt"},
         {"a link", DialogPickedUri{"sftp://host/part.stl"}, "Could not resolve selected file path",
          ""},
-        {"a file gone meanwhile", DialogPickedPath{dir / "gone.stl"}, test::MISSING_FILE_ERROR,
-         ""},
+        {"a file gone meanwhile", DialogPickedPath{dir / "gone.stl"}, test::MISSING_FILE_ERROR, ""},
     };
     for (const Case& c : cases) {
         FakeShell dialog_shell;

@@ -227,9 +227,9 @@ TEST(BuildModelFile, ReadErrorsCarryTheSystemMessage) {
     };
 #ifdef _WIN32
     // The system's own words, which differ between Windows versions, languages and Wine.
-    const std::string missing = os_error_text(2);          // ERROR_FILE_NOT_FOUND
-    const std::string no_folder = os_error_text(3);        // ERROR_PATH_NOT_FOUND
-    const std::string denied = os_error_text(5);           // ERROR_ACCESS_DENIED
+    const std::string missing = os_error_text(2);           // ERROR_FILE_NOT_FOUND
+    const std::string no_folder = os_error_text(3);         // ERROR_PATH_NOT_FOUND
+    const std::string denied = os_error_text(5);            // ERROR_ACCESS_DENIED
     const std::string not_a_disk_file = os_error_text(87);  // ERROR_INVALID_PARAMETER
     const std::string bad_name = os_error_text(123);        // ERROR_INVALID_NAME
     const Case cases[] = {

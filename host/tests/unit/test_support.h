@@ -43,8 +43,8 @@ class ScratchDir {
     ScratchDir() {
         std::random_device random;
         for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-            const auto candidate = std::filesystem::temp_directory_path() /
-                                   ("vorn-test-" + std::to_string(random()));
+            const auto candidate =
+                std::filesystem::temp_directory_path() / ("vorn-test-" + std::to_string(random()));
             // Fails when the name is taken, so no two tests share a folder.
             if (std::filesystem::create_directory(candidate)) path_ = candidate;
         }
@@ -60,7 +60,9 @@ class ScratchDir {
 
     const std::filesystem::path& path() const { return path_; }
     // Names and the paths given back are the core's UTF-8 path texts.
-    std::string operator/(std::string_view name) const { return path_text(path_ / native_path(name)); }
+    std::string operator/(std::string_view name) const {
+        return path_text(path_ / native_path(name));
+    }
 
     std::string write(std::string_view name, std::string_view bytes) const {
         const auto file = path_ / native_path(name);

@@ -42,8 +42,9 @@ TEST(WindowsFiles, FoldersAndMissingEntriesAreNoFiles) {
     ScratchDir dir;
     const std::string folder = dir.make_dir("каталог.stl");
     const std::string file = dir.write("part.stl", "x");
-    const std::string cases[] = {folder, folder + "\\", dir / "missing.stl", file + "\\",
-                                 dir / "missing\\part.stl", "", "\\\\?\\"};
+    const std::string cases[] = {
+        folder, folder + "\\", dir / "missing.stl", file + "\\", dir / "missing\\part.stl",
+        "",     "\\\\?\\"};
     for (const std::string& path : cases) EXPECT_FALSE(is_existing_file(path)) << path;
 }
 
@@ -97,9 +98,9 @@ TEST(WindowsFiles, AFileOthersWriteMeanwhileIsStillRead) {
     ScratchDir dir;
     const std::string path = dir.write("open.stl", "solid x");
     // Opened for writing by another handle that shares reading, as an editor keeps a file.
-    const HANDLE writer = CreateFileW(native_path(path).c_str(), GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                      0, nullptr);
+    const HANDLE writer =
+        CreateFileW(native_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(writer, INVALID_HANDLE_VALUE);
     const auto model = build_model_file(path);
     CloseHandle(writer);

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "../../src/platform/win32/single_instance.h"
-#include "../../src/platform/win32/win32_shell.h"
 #include "../../src/platform/win32/wide_text.h"
+#include "../../src/platform/win32/win32_shell.h"
 #include "../../src/read_file.h"
 #include "../../src/second_instance.h"
 

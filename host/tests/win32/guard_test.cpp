@@ -1,7 +1,6 @@
 // The single-instance guard across real processes: a first instance runs, later launches from
 // other folders hand it their arguments and working directory and end with 0.
 #include <nlohmann/json.hpp>
-
 #include <random>
 
 #include "process_support.h"

@@ -23,9 +23,7 @@ TEST(LaunchMessage, RoundTrips) {
 
 TEST(LaunchMessage, ForeignBytesAreRefused) {
     const std::string_view refused[] = {
-        "",
-        "C:\\no end",
-        std::string_view("C:\\\0part.stl", 12),  // the last argument is cut off
+        "", "C:\\no end", std::string_view("C:\\\0part.stl", 12),  // the last argument is cut off
     };
     for (const std::string_view bytes : refused)
         EXPECT_FALSE(decode_launch(bytes).has_value()) << bytes;

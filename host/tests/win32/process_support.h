@@ -71,9 +71,9 @@ inline std::vector<std::string> read_lines(const std::filesystem::path& file) {
 }
 
 // The file's lines once it has at least `count`, or what it has after `timeout`.
-inline std::vector<std::string> wait_for_lines(const std::filesystem::path& file,
-                                               std::size_t count,
-                                               std::chrono::seconds timeout = std::chrono::seconds(60)) {
+inline std::vector<std::string> wait_for_lines(
+    const std::filesystem::path& file, std::size_t count,
+    std::chrono::seconds timeout = std::chrono::seconds(60)) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         auto lines = read_lines(file);

@@ -2,12 +2,13 @@
 // registered with a handler program of the test's own, which records what it was asked to open.
 // The registration goes to the classes root, where Wine's shell looks (it does not read the
 // current user's classes).
+#include "shell_open.h"
+
 #include <objbase.h>
 #include <windows.h>
 
 #include "../../src/platform/win32/win32_shell.h"
 #include "process_support.h"
-#include "shell_open.h"
 #include "test_support.h"
 
 namespace vorn {
@@ -75,8 +76,8 @@ TEST_F(ShellOpenOnWindows, RefusedTargetsAreFailures) {
     dir.write("notes.vornunknowntype", "x");
     test::InDirectory here(dir.path());
     const std::string cases[] = {
-        "notes.vornunknowntype",          // no handler for the type
-        "missing" + extension,                  // no such file
+        "notes.vornunknowntype",             // no handler for the type
+        "missing" + extension,               // no such file
         std::string("a\0b", 3) + extension,  // a NUL
     };
     for (const std::string& target : cases) EXPECT_FALSE(shell_open(shell, target)) << target;

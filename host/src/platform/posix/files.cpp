@@ -67,16 +67,15 @@ std::expected<FileBytes, std::string> read_whole_file(std::string_view path) {
     // Non-blocking so that opening a FIFO cannot hang the caller; no effect on regular files.
     Descriptor file(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.get() < 0) return std::unexpected(os_error_text(errno));
-    struct stat info {};
+    struct stat info{};
     if (::fstat(file.get(), &info) != 0) return std::unexpected(os_error_text(errno));
     if (S_ISDIR(info.st_mode)) return std::unexpected(os_error_text(EISDIR));
     // Devices, FIFOs and sockets have no size and may never end (/dev/zero): refused.
     if (!S_ISREG(info.st_mode)) return std::unexpected(os_error_text(EINVAL));
 
-    auto bytes = read_sized_file(static_cast<std::size_t>(info.st_size),
-                                 [&file](std::byte* into, std::size_t size) {
-                                     return read_up_to(file.get(), into, size);
-                                 });
+    auto bytes = read_sized_file(
+        static_cast<std::size_t>(info.st_size),
+        [&file](std::byte* into, std::size_t size) { return read_up_to(file.get(), into, size); });
     if (!bytes) return std::unexpected(os_error_text(bytes.error()));
     return std::move(*bytes);
 }

@@ -97,10 +97,9 @@ std::expected<FileBytes, std::string> read_whole_file(std::string_view path) {
     LARGE_INTEGER file_size{};
     if (!GetFileSizeEx(file.get(), &file_size)) return last_error();
 
-    auto bytes = read_sized_file(static_cast<std::size_t>(file_size.QuadPart),
-                                 [&file](std::byte* into, std::size_t size) {
-                                     return read_up_to(file.get(), into, size);
-                                 });
+    auto bytes = read_sized_file(
+        static_cast<std::size_t>(file_size.QuadPart),
+        [&file](std::byte* into, std::size_t size) { return read_up_to(file.get(), into, size); });
     if (!bytes) return std::unexpected(os_error_text(bytes.error()));
     return std::move(*bytes);
 }

@@ -47,7 +47,7 @@ class SingleInstance {
 
   private:
     static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam,
-                                            LPARAM lparam);
+                                             LPARAM lparam);
     bool listen(const std::wstring& name);
 
     Role role_ = Role::alone;
