@@ -51,7 +51,6 @@ export function scanSimpleObj(bytes) {
     let mantissa = 0;
     let digits = 0;
     let scale = 0;
-    let significant = 0;
     while (i < length && bytes[i] >= ZERO && bytes[i] <= NINE) {
       mantissa = mantissa * 10 + (bytes[i++] - ZERO);
       digits++;
@@ -64,7 +63,7 @@ export function scanSimpleObj(bytes) {
         scale++;
       }
     }
-    significant = digits;
+    const significant = digits;
     if (digits === 0) return NaN;
     let exponent = 0;
     if (bytes[i] === LOWER_E || bytes[i] === UPPER_E) {

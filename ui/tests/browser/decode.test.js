@@ -1,5 +1,6 @@
 // The engine's native base64 decoder against atob and a loop, in a real browser: the same bytes
 // for every text the host can send, and the same refusals for texts it never sends.
+/* global decodeBase64, decodeBase64WithAtob -- defined in the page by the script tag below */
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { readFile } from "node:fs/promises";
 import { join } from "node:path";
