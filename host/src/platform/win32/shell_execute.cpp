@@ -1,7 +1,8 @@
 #include "shell_execute.h"
 
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <shellapi.h>
 
 #include "wide_text.h"
 
