@@ -25,6 +25,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "host" / "tests" / "e2e"))
 import harness  # noqa: E402
+import process_tree  # noqa: E402
 
 MB = 1000 * 1000
 
@@ -179,42 +180,10 @@ FORMATS = {
 
 # --- memory of the program and its web processes -------------------------------------------------
 
-def children_of():
-    tree = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as stat:
-                fields = stat.read().rsplit(")", 1)[1].split()
-            tree.setdefault(int(fields[1]), []).append(int(entry))
-        except OSError:
-            continue
-    return tree
-
-
-def process_tree(root):
-    tree = children_of()
-    found, todo = [], [root]
-    while todo:
-        pid = todo.pop()
-        found.append(pid)
-        todo += tree.get(pid, [])
-    return found
-
-
 def pss_bytes(root):
-    total = 0
-    for pid in process_tree(root):
-        try:
-            with open(f"/proc/{pid}/smaps_rollup") as rollup:
-                for line in rollup:
-                    if line.startswith("Pss:"):
-                        total += int(line.split()[1]) * 1024
-                        break
-        except OSError:
-            continue
-    return total
+    """Summed PSS of the process `root` and all its descendants, in bytes."""
+    pss_mb, _ = process_tree.memory_mb(process_tree.tree(root))
+    return int(pss_mb * 1024 * 1024)
 
 
 class PeakSampler(threading.Thread):

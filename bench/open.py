@@ -32,6 +32,7 @@ sys.path.insert(0, str(ROOT / "host" / "tests" / "e2e"))
 sys.path.insert(0, str(ROOT / "bench"))
 
 import model_files  # noqa: E402
+import process_tree  # noqa: E402
 from harness import Desktop  # noqa: E402
 
 # The rows, in order, and what each is measured against: f3d on the same file, or our own open
@@ -111,37 +112,6 @@ def build_program():
     return folder / "src" / "platform" / "gtk" / "vorn-3d-viewer"
 
 
-def process_tree(root_pid):
-    """The process and all its descendants, from /proc."""
-    children = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as stat:
-                fields = stat.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        children.setdefault(int(fields[1]), []).append(int(entry))
-    tree, stack = [], [root_pid]
-    while stack:
-        pid = stack.pop()
-        tree.append(pid)
-        stack.extend(children.get(pid, []))
-    return tree
-
-
-def pss_bytes(pid):
-    try:
-        with open(f"/proc/{pid}/smaps_rollup") as rollup:
-            for line in rollup:
-                if line.startswith("Pss:"):
-                    return int(line.split()[1]) * 1024
-    except OSError:
-        pass
-    return 0
-
-
 class PeakMemory:
     """Samples the summed PSS of a process tree on a thread until stopped; keeps the highest."""
 
@@ -153,7 +123,8 @@ class PeakMemory:
 
     def _run(self):
         while not self._stop.is_set():
-            self.peak = max(self.peak, sum(pss_bytes(pid) for pid in process_tree(self.pid)))
+            pss_mb, _ = process_tree.memory_mb(process_tree.tree(self.pid))
+            self.peak = max(self.peak, int(pss_mb * 1024 * 1024))
             self._stop.wait(self.interval)
 
     def stop(self):
