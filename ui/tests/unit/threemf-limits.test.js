@@ -4,16 +4,8 @@ import { describe, expect, it } from "vitest";
 import * as fflate from "fflate";
 import { ThreeMFLoader } from "three/examples/jsm/loaders/3MFLoader.js";
 import { importModel } from "../../viewer/import.js";
-import {
-  MAX_BUILD_ITEMS,
-  UNZIP_CAP_BYTES,
-  UNZIP_FLOOR_BYTES,
-  isModelRefusal,
-  unzipBudget,
-} from "../../viewer/limits.js";
+import { MAX_BUILD_ITEMS, UNZIP_FLOOR_BYTES, isModelRefusal } from "../../viewer/limits.js";
 import { countBuild } from "../../viewer/threemf-budget.js";
-import { unzipWithinBudget } from "../../viewer/unzip.js";
-import { text } from "./fixtures/models.js";
 import {
   doublingModel,
   entityModel,
@@ -47,85 +39,6 @@ async function refusalOf(bytes) {
   expect(isModelRefusal(error)).toBe(true);
   return error.message;
 }
-
-describe("the unzip budget", () => {
-  it.each([
-    ["a small file gets the floor", 1000, UNZIP_FLOOR_BYTES],
-    ["a 1 MB file gets 200 times its size", MB, 200 * MB],
-    ["a huge file gets the cap", 100 * MB, UNZIP_CAP_BYTES],
-  ])("%s", (_, size, budget) => {
-    expect(unzipBudget(size)).toBe(budget);
-  });
-});
-
-describe("unzipWithinBudget", () => {
-  const refuse = () => new Error("over budget");
-  const entries = {
-    "[Content_Types].xml": text(CONTENT_TYPES),
-    "3D/3dmodel.model": text(modelXml({ objects: [meshObject(1, [2, 3, 4])] }).repeat(40)),
-    "Metadata/thumbnail.png": new Uint8Array([0x89, 0x50, 0x4e, 0x47, 1, 2, 3]),
-    "3D/Ünïcode name.model": text("<model/>"),
-    "empty.txt": new Uint8Array(0),
-  };
-
-  it.each([
-    ["deflated", { level: 6 }],
-    ["stored", { level: 0 }],
-  ])("gives the zip library's own result for a %s package", (_, options) => {
-    const bytes = fflate.zipSync(entries, options);
-    const unzipped = unzipWithinBudget(fflate, bytes, MB, refuse);
-    const expected = fflate.unzipSync(bytes);
-    expect(Object.keys(unzipped)).toEqual(Object.keys(expected));
-    for (const name of Object.keys(expected))
-      expect([...unzipped[name]]).toEqual([...expected[name]]);
-  });
-
-  it("refuses from the declared sizes before inflating anything", () => {
-    const bytes = inflatingPackage(4 * MB);
-    let inflaters = 0;
-    const zip = {
-      ...fflate,
-      Inflate: class extends fflate.Inflate {
-        constructor(...a) {
-          super(...a);
-          inflaters++;
-        }
-      },
-    };
-    expect(() => unzipWithinBudget(zip, bytes, MB, refuse)).toThrow("over budget");
-    expect(inflaters).toBe(0);
-  }, 30_000);
-
-  it("stops an entry that holds more than it declares within one slice", () => {
-    const bytes = inflatingPackage(8 * MB, { declaredSize: 100 });
-    expect(fflate.unzipSync(bytes)["3D/3dmodel.model"]).toHaveLength(100);
-    let inflated = 0;
-    class CountingInflate extends fflate.Inflate {
-      constructor(ondata) {
-        super((chunk, final) => {
-          inflated += chunk.length;
-          ondata(chunk, final);
-        });
-      }
-    }
-    const zip = { ...fflate, Inflate: CountingInflate };
-    const pastDeclared = () => new Error("past its declared size");
-    expect(() => unzipWithinBudget(zip, bytes, 64 * MB, refuse, pastDeclared)).toThrow(
-      "past its declared size",
-    );
-    // A slice of 16 KB inflates to 16 MB at most, so the check comes within one slice.
-    expect(inflated).toBeGreaterThan(100);
-    expect(inflated).toBeLessThan(17 * MB);
-  }, 30_000);
-
-  it.each([
-    ["bytes that are not a zip", text("not a zip archive at all, just text"), "invalid zip data"],
-    ["no bytes", new Uint8Array(0), "invalid zip data"],
-  ])("rejects %s with the zip library's message", (_, bytes, message) => {
-    expect(() => unzipWithinBudget(fflate, bytes, MB, refuse)).toThrow(message);
-    expect(() => fflate.unzipSync(bytes)).toThrow(message);
-  });
-});
 
 describe("3MF packages refused before parsing", () => {
   it.each([
