@@ -56,6 +56,33 @@ describe("an OBJ face naming a vertex the file does not hold", () => {
   });
 });
 
+describe("an OBJ line or point naming a vertex the file does not hold", () => {
+  it.each([
+    ["a line past the last vertex", `${TRIANGLE}l 1 4\n`],
+    ["a line naming vertex zero", `${TRIANGLE}l 0 1\n`],
+    ["a line with texture numbers", `${TRIANGLE}vt 0 0\nl 1/1 2/1 9/1\n`],
+    ["a line before its vertices", `l 1 2\n${TRIANGLE}`],
+    ["a point past the last vertex", `${TRIANGLE}p 7\n`],
+    ["a point with a negative index past the start", `${TRIANGLE}p -4\n`],
+    ["a point that is not a number", `${TRIANGLE}p x\n`],
+    ["a good face beside a bad line", `${TRIANGLE}f 1 2 3\no wire\nl 2 5\n`],
+  ])("%s is refused as a missing vertex", async (_, obj) => {
+    expect(await messageOf("bad.obj", text(obj))).toBe(MISSING_VERTEX_MESSAGE);
+  });
+
+  it.each([
+    ["lines and points within the file", `${TRIANGLE}l 1 2 3 -3\np -1 2\n`],
+    ["a line with texture numbers within the file", `${TRIANGLE}vt 0 0\nl 1/1 3/1\n`],
+  ])("%s: the model is shown", async (_, obj) => {
+    expect(await messageOf("model.obj", text(obj))).toMatch(/^imported /);
+  });
+
+  it("a bad coordinate beside good lines keeps the not-numbers message", async () => {
+    const obj = "v 0 0 0\nv 1 0 0\nv 0 nan 0\nl 1 2 3\n";
+    expect(await messageOf("model.obj", text(obj))).toBe(NON_NUMERIC_COORDINATES_MESSAGE);
+  });
+});
+
 describe("a PLY face naming a vertex the file does not hold", () => {
   it.each(
     FORMATS.flatMap((format) => [
