@@ -49,6 +49,11 @@ export const LICENCE_TEXT =
   "VORN 3D Viewer is released under the MIT License. It includes open-source software: three.js (MIT), Svelte (MIT), fflate (MIT) and Lucide icons (ISC).";
 
 // "Ready" for one model, "Ready · N models" for several.
+// What a plate heading of the model list shows beside its name.
+export function plateObjectsText(count) {
+  return count === 1 ? "1 object" : `${count} objects`;
+}
+
 export function readyStatus(modelCount) {
   return modelCount > 1 ? `${READY_STATUS} · ${modelCount} models` : READY_STATUS;
 }

@@ -15,6 +15,7 @@ import {
   readyStatus,
 } from "../texts.js";
 import { failureMessage, failureTexts, viewerStartError } from "./failure-text.js";
+import { modelCount } from "./model-entries.js";
 
 // `host` offers invoke(name, args) and listen(name, handler); `createViewer(element)` makes the
 // 3D view or throws when it cannot start.
@@ -251,7 +252,7 @@ export class ScreenState {
     this.modelList = entries;
     this.selectedModelIndex = 0;
     this.currentStats = entries[0]?.stats;
-    this.statusText = readyStatus(entries.length);
+    this.statusText = readyStatus(modelCount(entries));
     tick().then(() => markStage("stats-shown"));
   }
 

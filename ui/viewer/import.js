@@ -15,6 +15,7 @@ import { MISSING_VERTEX_MESSAGE, NON_NUMERIC_COORDINATES_MESSAGE } from "./messa
 import { holdsMissingVertex } from "./obj-check.js";
 import { scanSimpleObj } from "./obj-scanner.js";
 import { standZUp } from "./orientation.js";
+import { platesOf, withPlates } from "./plates.js";
 import { checkPly } from "./ply-check.js";
 import { parseThreeMf } from "./threemf.js";
 import { supportedExtensions } from "../formats.js";
@@ -45,13 +46,19 @@ export async function importModel(fileName, bytes, { manager } = {}) {
   const extension = fileExtension(fileName);
   if (extension === "3mf") {
     const objects = await withExactBuffer(bytes, (buffer) => parseThreeMf(buffer, manager));
-    return withCleanupOnFailure(objects, () =>
-      objects.map((object, index) => {
+    return withCleanupOnFailure(objects, () => {
+      // Plates show their objects where the build places them, so they are copied before each
+      // object is moved to its own origin.
+      const plates = platesOf(objects);
+      const parts = objects.map((object, index) => {
         const part = makeModelPart(object, fileName, objects.length, index);
         standZUp(part.object);
         return part;
-      }),
-    );
+      });
+      return plates === null
+        ? parts
+        : withPlates(parts, plates, (root) => makeModelPart(root, fileName, 2, 0));
+    });
   }
   const object = await parseByExtension(extension, bytes, manager);
   return withCleanupOnFailure([object], () => [makeModelPart(object, fileName, 1, 0)]);
@@ -277,6 +284,13 @@ export function computeModelStats(root) {
   root.traverse((node) => {
     const position = node.geometry?.getAttribute?.("position");
     if (!position) return;
+    // A painted mesh is drawn as its painted pieces but counts as the file's own triangles.
+    const counts = node.geometry.userData?.fileCounts;
+    if (counts) {
+      vertices += counts.vertices;
+      faces += counts.faces;
+      return;
+    }
     vertices += position.count;
     faces += (node.geometry.index ? node.geometry.index.count : position.count) / 3;
   });

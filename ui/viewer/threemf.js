@@ -4,12 +4,18 @@
 import { loadModule } from "./loaders.js";
 import { refusals, unzipBudget } from "./limits.js";
 import { refuseDocumentTypes, refuseOversizedBuild } from "./threemf-budget.js";
+import { dressSlicerProject } from "./slicer-project.js";
+import {
+  findModelTarget,
+  isModelPart,
+  parseXml,
+  parseXmlText,
+  partLookup,
+} from "./threemf-parts.js";
 import { unzipWithinBudget } from "./unzip.js";
 
 const PRODUCTION_NAMESPACE = "http://schemas.microsoft.com/3dmanufacturing/production/2015/06";
 const PACKAGE_RELATIONSHIPS = /^_rels\/\.rels$/i;
-const MODEL_PART = /\.model$/i;
-const RELATIONSHIPS_FOLDER = /_rels\//i;
 const MODEL_RELATIONSHIPS = /_rels\/[^/]*\.model\.rels$/i;
 
 // Before the parser sees a package, its entries are unzipped within a budget, searched for
@@ -22,23 +28,30 @@ export async function parseThreeMf(buffer, manager) {
   const entries = await unzipPackage(buffer);
   refuseDocumentTypes(entries);
   const flattened = flattenEntries(entries);
+  // Slicer projects keep colours and plates where the parser does not look.
+  const show = (group) => {
+    dressSlicerProject(group, entries);
+    return splitThreeMfGroup(group);
+  };
   if (flattened === null) {
     refuseOversizedBuild(entries);
-    return splitThreeMfGroup(loader.parse(buffer));
+    return show(loader.parse(buffer));
   }
   refuseOversizedBuild(flattened);
+  let group;
   try {
-    return splitThreeMfGroup(loader.parse(await zipStored(flattened)));
+    group = loader.parse(await zipStored(flattened));
   } catch (error) {
     // The rewrite may have produced something the parser rejects; the package as written may
     // still show. When it fails too, the first error is the one that describes the real file.
     try {
       refuseOversizedBuild(entries);
-      return splitThreeMfGroup(loader.parse(buffer));
+      group = loader.parse(buffer);
     } catch {
       throw error;
     }
   }
+  return show(group);
 }
 
 // Returns a new package buffer with a single model part, or null when the package needs no
@@ -81,11 +94,8 @@ function flattenEntries(entries) {
   const rootTarget = findModelTarget(parseXml(entries[relationshipsName]));
   if (!rootTarget) return null;
 
-  const parts = names.filter((name) => MODEL_PART.test(name) && !RELATIONSHIPS_FOLDER.test(name));
-  const lookupPart = (reference) => {
-    const wanted = (reference.startsWith("/") ? reference.slice(1) : reference).toLowerCase();
-    return parts.find((name) => name.toLowerCase() === wanted) ?? null;
-  };
+  const parts = names.filter(isModelPart);
+  const lookupPart = partLookup(names);
   const root = lookupPart(rootTarget);
   if (root === null) return null;
 
@@ -150,13 +160,6 @@ function flattenEntries(entries) {
   return flattened;
 }
 
-function findModelTarget(relationships) {
-  const model = [...relationships.querySelectorAll("Relationship")].find((relationship) =>
-    (relationship.getAttribute("Type") ?? "").includes("3dmodel"),
-  );
-  return model?.getAttribute("Target") || null;
-}
-
 // Numbers the objects of all parts 1, 2, 3, ... across the whole package, in part order and then
 // document order; a repeated id within one part keeps the later number.
 function numberObjects(objectsByPart) {
@@ -190,14 +193,6 @@ function withoutModelRelationships(bytes) {
     }
   }
   return kept > 0 ? serializeXml(document) : null;
-}
-
-function parseXml(bytes) {
-  return parseXmlText(new TextDecoder().decode(bytes));
-}
-
-function parseXmlText(text) {
-  return new DOMParser().parseFromString(text, "application/xml");
 }
 
 function serializeXml(document) {

@@ -164,7 +164,13 @@ export function createViewer(container, { colors, importer = defaultImporter }) 
     viewer.parts = parts;
     showPart(0);
     markNextDraw = true;
-    return parts.map(({ name, stats }) => ({ name, stats }));
+    // A plate of a slicer project is listed as a heading over the objects on it.
+    return parts.map(({ name, stats, plate, onPlate }) => ({
+      name,
+      stats,
+      ...(plate && { plate }),
+      ...(onPlate && { onPlate }),
+    }));
   }
 
   function selectModel(index) {
