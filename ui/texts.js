@@ -64,3 +64,33 @@ export const WARRANTY_TEXT = Object.freeze({
   emphasis: "without warranty",
   after: " of any kind, express or implied.",
 });
+
+// The view tools: the strip's buttons (each also its tooltip and its line on the key card).
+export const TOOL_STRIP_LABEL = "View tools";
+export const TOOL_LABELS = Object.freeze({
+  reset: "Reset to the framed view",
+  views: "Standard views",
+  front: "Front view",
+  back: "Back view",
+  left: "Left view",
+  right: "Right view",
+  top: "Top view",
+  bottom: "Bottom view",
+  iso: "Iso view",
+  projection: "Orthographic view (off: perspective)",
+  upAxis: "Up axis Y or Z (STL, OBJ, PLY)",
+  display: "Display mode: shaded, edges, wireframe",
+  shaded: "Shaded",
+  edges: "Shaded with edges",
+  wireframe: "Wireframe",
+  keys: "Keyboard keys",
+});
+export const KEY_CARD_TITLE = "Keys";
+export const KEY_CARD_BACKGROUND_LINE = "Double-click the background: reset to the framed view";
+export const KEY_CARD_CLOSE_LABEL = "Close the key card";
+export const upAxisBadge = (axis) => axis.toUpperCase();
+export const upAxisFixedNote = (axis) =>
+  `Up axis ${axis.toUpperCase()}, as the file's format sets it`;
+// Said after the model's status when the lines of a display mode took a noticeable time.
+export const linesBuiltNote = (status, seconds, mode) =>
+  `${status} · ${mode === "wireframe" ? "wireframe" : "edges"} built in ${seconds.toFixed(1)} s`;

@@ -7,5 +7,7 @@ export function readViewColors(element = document.documentElement) {
     background: read("--view-background"),
     gridCentre: read("--view-grid-centre"),
     gridLine: read("--view-grid-line"),
+    edge: read("--view-edge"),
+    wire: read("--view-wire"),
   };
 }

@@ -17,9 +17,11 @@ const TARGET_HEIGHT = 0.5;
 
 // Scales and places `object` (the only child of an untransformed group), then moves the camera and
 // the orbit target to look at it. Geometry is never touched, so the model keeps its own units.
-export function frameObject(object, camera, controls) {
+// `turn` (radians about X) stands a model of another up axis on the floor; it is measured turned,
+// so the framing and the camera figures are those of the turned model.
+export function frameObject(object, camera, controls, turn = 0) {
   object.position.set(0, 0, 0);
-  object.rotation.set(0, 0, 0);
+  object.rotation.set(turn, 0, 0);
   object.scale.set(1, 1, 1);
   object.updateWorldMatrix(true, true);
 

@@ -15,10 +15,10 @@ import {
   WebGLRenderer,
 } from "three";
 import { OrbitControls } from "three/examples/jsm/controls/OrbitControls.js";
-import { frameObject } from "./framing.js";
 import { createFrameRequests } from "./frame-requests.js";
 import { disposeParts, importModel } from "./import.js";
 import { createOrbitMotion } from "./orbit-motion.js";
+import { createViewTools } from "./view-tools.js";
 
 export const MODEL_NOT_FOUND_MESSAGE = "Model not found";
 export const WEBGL_UNAVAILABLE_MESSAGE =
@@ -36,12 +36,14 @@ const defaultImporter = { importModel, disposeParts };
 
 // Builds the view inside `container`, which must already be in the page because its size is
 // measured at once. `colors` holds the page's colours for the view (`background`, `gridCentre`,
-// `gridLine`, as CSS colour texts); `importer` supplies importModel and disposeParts.
+// `gridLine`, and for the lines of the display modes `edge` and `wire`, as CSS colour texts);
+// `importer` supplies importModel and disposeParts; `onLinesBuilt(seconds, mode)` hears how long
+// the lines of a display mode took to build.
 //
 // Nothing is drawn unless asked for: whatever changes what the view shows calls
 // viewer.requestFrame(), and one frame is drawn on the next animation frame. Tools that change the
 // scene call it too.
-export function createViewer(container, { colors, importer = defaultImporter }) {
+export function createViewer(container, { colors, importer = defaultImporter, onLinesBuilt }) {
   const scene = new Scene();
   scene.background = new Color(colors.background);
 
@@ -69,7 +71,7 @@ export function createViewer(container, { colors, importer = defaultImporter }) 
   const frames = createFrameRequests(() => {
     const moving = updateControls();
     if (markNextDraw) performance.mark("vorn:draw-start");
-    renderer.render(scene, camera);
+    renderer.render(scene, tools.activeCamera());
     if (markNextDraw) performance.mark("vorn:model-drawn");
     markNextDraw = false;
     return moving || interacting;
@@ -90,6 +92,15 @@ export function createViewer(container, { colors, importer = defaultImporter }) 
   const resources = new LoadingManager();
   resources.onProgress = frames.request;
   resources.onError = frames.request;
+
+  const tools = createViewTools({
+    camera,
+    controls,
+    canvas: renderer.domElement,
+    requestFrame: () => frames.request(),
+    colors,
+    onLinesBuilt,
+  });
 
   const modelRoot = new Group();
   const helpers = createSceneHelpers(colors);
@@ -112,9 +123,14 @@ export function createViewer(container, { colors, importer = defaultImporter }) 
     selectModel,
     dispose,
     requestFrame: frames.request,
+    // The view tools: resetView(), setView(name), setProjection(name), setUpAxis(axis),
+    // setDisplayMode(mode), shownUpAxis(), isBackgroundAt(x, y), activeCamera() and their `state`.
+    tools,
   };
 
   let disposed = false;
+  // The name of the file the parts came from, which tells the up axis of its format.
+  let loadedFileName = "";
 
   function resize() {
     const width = Math.max(container.clientWidth, 1);
@@ -135,7 +151,7 @@ export function createViewer(container, { colors, importer = defaultImporter }) 
     if (part === undefined) throw new Error(MODEL_NOT_FOUND_MESSAGE);
     modelRoot.clear();
     modelRoot.add(part.object);
-    frameObject(part.object, camera, controls);
+    tools.showPart(part, loadedFileName);
     viewer.selectedIndex = index;
     frames.request();
     return part.stats;
@@ -160,8 +176,10 @@ export function createViewer(container, { colors, importer = defaultImporter }) 
     if (!Array.isArray(parts) || parts.length === 0) throw new Error(MODEL_NOT_FOUND_MESSAGE);
 
     modelRoot.clear();
+    tools.forgetPart();
     importer.disposeParts(viewer.parts);
     viewer.parts = parts;
+    loadedFileName = fileName;
     showPart(0);
     markNextDraw = true;
     // A plate of a slicer project is listed as a heading over the objects on it.
@@ -183,6 +201,7 @@ export function createViewer(container, { colors, importer = defaultImporter }) 
     frames.stop();
     viewer.resizeObserver.disconnect();
     controls.dispose();
+    tools.dispose();
     modelRoot.clear();
     importer.disposeParts(viewer.parts);
     viewer.parts = [];

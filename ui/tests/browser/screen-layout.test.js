@@ -172,6 +172,11 @@ describe("layout cases", () => {
           shell: [shell.width, shell.height],
           aboutRight: document.querySelector(".topbar .secondary-button").getBoundingClientRect()
             .right,
+          strip: document.querySelector(".tool-strip").getBoundingClientRect().toJSON(),
+          wrap: document.querySelector(".viewport-wrap").getBoundingClientRect().toJSON(),
+          stripRow: (({ scrollWidth, clientWidth }) => scrollWidth - clientWidth)(
+            document.querySelector(".tool-row"),
+          ),
         };
       });
       const size = `${width}x${height}`;
@@ -179,6 +184,10 @@ describe("layout cases", () => {
       expect(measure.scroll, size).toEqual([width, height]);
       expect(measure.shell, size).toEqual([width, height]);
       expect(measure.aboutRight, size).toBeLessThanOrEqual(width);
+      // The tool strip stays inside the viewport, and its buttons inside the strip.
+      expect(measure.strip.left, size).toBeGreaterThanOrEqual(measure.wrap.left);
+      expect(measure.strip.right, size).toBeLessThanOrEqual(measure.wrap.right);
+      expect(measure.stripRow, size).toBe(0);
     }
   });
 
@@ -191,7 +200,12 @@ describe("layout cases", () => {
       [1200, false],
     ]) {
       await page.setViewportSize({ width, height: 600 });
-      const box = await boxes(page, [".viewport-wrap", ".stats-panel", ".workspace"]);
+      const box = await boxes(page, [
+        ".viewport-wrap",
+        ".stats-panel",
+        ".workspace",
+        ".tool-strip",
+      ]);
       const panel = await styles(page, ".stats-panel", [
         "border-left-width",
         "border-top",
@@ -199,6 +213,13 @@ describe("layout cases", () => {
       ]);
       const status = await styles(page, ".status-line", ["margin-top"]);
       const at = `${width}px`;
+      // The tool strip lies inside the viewport in both layouts, clear of the stats panel.
+      const strip = box[".tool-strip"];
+      const wrap = box[".viewport-wrap"];
+      expect(strip.left, at).toBeGreaterThanOrEqual(wrap.left);
+      expect(strip.top, at).toBeGreaterThanOrEqual(wrap.top);
+      expect(strip.right, at).toBeLessThanOrEqual(wrap.right);
+      expect(strip.bottom, at).toBeLessThanOrEqual(wrap.bottom);
       if (narrow) {
         expect(box[".stats-panel"].width, at).toBe(width);
         expect(box[".stats-panel"].top, at).toBe(box[".viewport-wrap"].bottom);

@@ -87,6 +87,9 @@ describe("element tree", () => {
     });
     const entry = (button) => ({ li: [{ [button]: ["span.model-name", "span.model-verts"] }] });
     const activeLi = entry("button.active[type=button]");
+    const toolButton = (label, content = ["svg"]) => ({
+      [`button.tool-button[aria-label=${label}][type=button]`]: content,
+    });
     const li = entry("button[type=button]");
     expect(tree).toEqual({
       "section.viewer-shell[role=application][aria-label=VORN 3D Viewer]": [
@@ -103,7 +106,25 @@ describe("element tree", () => {
         },
         {
           "div.workspace": [
-            { "div.viewport-wrap": [{ "div.viewport": ["canvas"] }] },
+            {
+              "div.viewport-wrap": [
+                { "div.viewport": ["canvas"] },
+                {
+                  "div.tool-strip": [
+                    {
+                      "div.tool-row[role=toolbar][aria-label=View tools]": [
+                        toolButton("Reset to the framed view"),
+                        toolButton("Standard views"),
+                        toolButton("Orthographic view (off: perspective)"),
+                        toolButton("Up axis Y or Z (STL, OBJ, PLY)", ["svg", "span.badge"]),
+                        toolButton("Display mode: shaded, edges, wireframe"),
+                        toolButton("Keyboard keys"),
+                      ],
+                    },
+                  ],
+                },
+              ],
+            },
             {
               "aside.stats-panel[aria-label=Model stats]": [
                 {
@@ -138,7 +159,12 @@ describe("element tree", () => {
         ),
       );
     });
-    expect(kinds).toEqual(["DIV.viewport", "DIV.drop-overlay", "BUTTON.empty-state"]);
+    expect(kinds).toEqual([
+      "DIV.viewport",
+      "DIV.drop-overlay",
+      "BUTTON.empty-state",
+      "DIV.tool-strip",
+    ]);
     await page.evaluate(() =>
       document
         .querySelector(".viewer-shell")

@@ -8,6 +8,7 @@ import { repoRoot } from "./harness.js";
 import { readPng } from "./png.js";
 import { boxStl, toBase64 } from "../unit/fixtures/models.js";
 import { boxesThreeMf } from "../unit/fixtures/threemf.js";
+import { modelExtent, readPng } from "./picture-reading.js";
 
 const ARTIFACTS = join(repoRoot, "test-artifacts");
 const BACKGROUND = [0x10, 0x11, 0x14];
@@ -66,22 +67,6 @@ test("a loaded model is drawn in the middle of the view, with the grid around it
     expect(background).toBeGreaterThan(2000);
   }
 });
-
-// The box around the model's pixels: the light surfaces of the model, told apart from the
-// background, the grid and the coloured axes by their darkest channel.
-function modelExtent({ width, height, pixel }) {
-  let [left, top, right, bottom] = [width, height, -1, -1];
-  for (let y = 0; y < height; y++) {
-    for (let x = 0; x < width; x++) {
-      if (Math.min(...pixel(x, y)) < 110) continue;
-      left = Math.min(left, x);
-      right = Math.max(right, x);
-      top = Math.min(top, y);
-      bottom = Math.max(bottom, y);
-    }
-  }
-  return { width: right - left + 1, height: bottom - top + 1 };
-}
 
 const PLATES = {
   "plate.3mf": () => boxesThreeMf([{ name: "Plate", size: [100, 60, 2] }]),

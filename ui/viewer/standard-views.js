@@ -1,0 +1,34 @@
+// The standard views: the camera jumps to look at the orbit target from one side of the scene,
+// at the distance it had. The sides are the scene's axes, so after a Z-up turn "front" looks at the
+// model from its file's -Y side, as CAD programs do.
+import { Vector3 } from "three";
+
+export const STANDARD_VIEWS = Object.freeze({
+  front: [0, 0, 1],
+  back: [0, 0, -1],
+  left: [-1, 0, 0],
+  right: [1, 0, 0],
+  top: [0, 1, 0],
+  bottom: [0, -1, 0],
+  iso: [1, 1, 1],
+});
+
+// The orbit controls keep a drag's inertia and would carry the camera on past the new view; this
+// spends what is left of it at once, through the controls' public settings only.
+export function settleControls(controls) {
+  const damping = controls.enableDamping;
+  controls.enableDamping = false;
+  controls.update();
+  controls.enableDamping = damping;
+}
+
+// Moves the camera to the view `name` around the controls' target, keeping its distance. Straight
+// above or below, the controls tilt the camera by a hair so that "up" on screen stays defined.
+export function applyStandardView(name, camera, controls) {
+  if (!Object.hasOwn(STANDARD_VIEWS, name)) throw new Error(`Unknown view: ${name}`);
+  settleControls(controls);
+  const direction = new Vector3(...STANDARD_VIEWS[name]).normalize();
+  const distance = camera.position.distanceTo(controls.target);
+  camera.position.copy(controls.target).addScaledVector(direction, distance);
+  controls.update();
+}

@@ -1,0 +1,27 @@
+// Which way is up in a model file. 3MF lays a build out Z-up and glTF stands Y-up, by their own
+// definitions; STL, OBJ and PLY say nothing, so the user's choice holds for them. A 3MF part is
+// already turned inside (orientation.js); the other formats are turned, when asked, by the turn
+// framing gives the part's own object, so the geometry and the stats keep the file's axes.
+import { fileExtension } from "./import.js";
+import { Z_UP_TURN } from "./orientation.js";
+
+export const UP_AXES = Object.freeze(["y", "z"]);
+
+const FIXED_UP = Object.freeze({ "3mf": "z", gltf: "y", glb: "y" });
+
+// The up axis a file's format fixes, or null when the user's choice holds.
+export function fixedUpAxis(fileName) {
+  const extension = fileExtension(fileName);
+  return Object.hasOwn(FIXED_UP, extension) ? FIXED_UP[extension] : null;
+}
+
+// The up axis a file is shown with under the user's `chosen` axis.
+export function shownUpAxis(fileName, chosen) {
+  return fixedUpAxis(fileName) ?? chosen;
+}
+
+// The turn about X that framing gives a part's object.
+export function partTurn(fileName, chosen) {
+  if (fixedUpAxis(fileName) !== null) return 0;
+  return chosen === "z" ? Z_UP_TURN : 0;
+}
