@@ -61,7 +61,8 @@ try {
       const lines = (kind) => {
         let count = 0;
         viewer.modelRoot.traverse((node) => {
-          if (node.userData.lineKind === kind && node.visible) count += node.geometry.index.count / 2;
+          if (node.userData.lineKind === kind && node.visible)
+            count += node.geometry.index.count / 2;
         });
         return count;
       };
@@ -88,8 +89,12 @@ try {
   await server.close();
 }
 
-console.log("Lines of the display modes, headless Chromium (first switch builds, the second reuses)");
-console.log("model       triangles   edges s   edge lines   wireframe s   wire lines   edges again s");
+console.log(
+  "Lines of the display modes, headless Chromium (first switch builds, the second reuses)",
+);
+console.log(
+  "model       triangles   edges s   edge lines   wireframe s   wire lines   edges again s",
+);
 for (const row of rows) {
   console.log(
     [
