@@ -1,0 +1,127 @@
+"""The view tools against the real program: the strip and its key card, real key presses, the up
+axis laying a flat Z-up STL plate on the floor (and a 3MF plate lying there without a switch),
+and the display modes changing the picture. Screenshots go to test-artifacts/e2e/."""
+
+import subprocess
+import unittest
+
+import harness
+from model_files import binary_stl, box_triangles, three_mf
+from screen_reader import (Pointer, crop, difference, launch_again, save_screenshot, shown,
+                           wait_painted, wait_screen)
+
+STRIP = """
+return {
+  buttons: [...document.querySelectorAll(".tool-row button")].map((b) => b.getAttribute("aria-label")),
+  upAxis: document.querySelector(".tool-row .badge")?.textContent.trim() ?? null,
+  card: [...document.querySelectorAll(".key-card dl div")].map((row) =>
+    row.textContent.replace(/\\s+/g, " ").trim()),
+};
+"""
+
+
+def model_extent(path):
+    """Width and height of the light model surface in a screenshot crop: the darkest channel of
+    the surface stays light, unlike the background, the grid and the coloured axes."""
+    result = subprocess.run(
+        ["convert", str(path), "-separate", "-evaluate-sequence", "Min", "-threshold", "43%",
+         "-trim", "-format", "%w %h", "info:"], capture_output=True, text=True, timeout=60)
+    if result.returncode != 0:
+        raise AssertionError(f"convert failed: {result.stderr.strip()}")
+    width, height = map(int, result.stdout.split())
+    return width, height
+
+
+class ViewTools(harness.ViewerSuite):
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = harness.Desktop("view-tools").__enter__()
+        try:
+            cls.plate = cls.desktop.file("plate.stl", binary_stl(box_triangles(100, 60, 2)))
+            cls.viewer = harness.Viewer(cls.desktop, [cls.plate])
+            cls.viewer.wait_loaded()
+            cls.window = cls.viewer.x_window()
+        except BaseException:
+            cls.tearDownClass()
+            raise
+
+    def setUp(self):
+        self.assertIsNone(self.viewer.process.poll(), "the viewer ended")
+
+    def press(self, *keys):
+        self.desktop.xdotool("windowfocus", "--sync", self.window)
+        for key in keys:
+            self.desktop.xdotool("key", "--clearmodifiers", key)
+
+    def strip(self):
+        return self.viewer.eval(STRIP)
+
+    def view_box(self):
+        """The viewport below the strip, in screen pixels."""
+        x, y, width, height = Pointer(self.viewer).rect(".viewport")
+        return (x, y + 60, width, height - 60)
+
+    def picture(self, name, box, before=None):
+        shot = (wait_painted(self.desktop, name, box, before) if before
+                else save_screenshot(self.desktop, name))
+        return crop(shot, box, f"{name}-view")
+
+    def test_1_the_strip_and_the_key_card(self):
+        wait_screen(self.viewer, shown("plate.stl"), "the plate")
+        state = self.strip()
+        self.assertEqual(state["buttons"][:6], [
+            "Reset to the framed view", "Standard views", "Orthographic view (off: perspective)",
+            "Up axis Y or Z (STL, OBJ, PLY)", "Display mode: shaded, edges, wireframe",
+            "Keyboard keys"])
+        self.assertEqual(state["upAxis"], "Y")
+        self.press("question")
+        card = harness.wait_for(lambda: self.strip()["card"] or None, 30, "the key card")
+        save_screenshot(self.desktop, "tools-key-card")
+        for line in ("Home Reset to the framed view", "1 Front view", "7 Iso view",
+                     "U Up axis Y or Z (STL, OBJ, PLY)", "? Keyboard keys"):
+            self.assertIn(line, card)
+        self.press("Escape")
+        harness.wait_for(lambda: not self.strip()["card"], 30, "the key card to close")
+
+    def test_2_z_up_lays_the_stl_plate_on_the_floor(self):
+        wait_screen(self.viewer, shown("plate.stl"), "the plate")
+        box = self.view_box()
+        standing = self.picture("tools-plate-y-up", box)
+        width, height = model_extent(standing)
+        self.assertLess(width / height, 1.5, "the Y-up plate stands")
+        self.press("u")
+        harness.wait_for(lambda: self.strip()["upAxis"] == "Z", 30, "the Z badge")
+        lying = self.picture("tools-plate-z-up", box, before=standing)
+        width, height = model_extent(lying)
+        self.assertGreater(width / height, 2, "the Z-up plate lies on the floor")
+        self.press("u")
+        harness.wait_for(lambda: self.strip()["upAxis"] == "Y", 30, "the Y badge")
+
+    def test_3_a_3mf_plate_lies_on_the_floor_without_a_switch(self):
+        package = self.desktop.file("plate.3mf", three_mf([("Plate", [(100, 60, 2, (0, 0, 0))])]))
+        code, _ = launch_again(self.desktop, package)
+        self.assertEqual(code, 0)
+        wait_screen(self.viewer, shown("plate.3mf"), "the 3MF plate")
+        self.assertEqual(self.strip()["upAxis"], "Z")
+        width, height = model_extent(self.picture("tools-3mf-plate", self.view_box()))
+        self.assertGreater(width / height, 2, "the 3MF plate lies on the floor")
+
+    def test_4_display_modes_change_the_picture(self):
+        cube = self.desktop.file("cube.stl", binary_stl(box_triangles(1, 1, 1)))
+        code, _ = launch_again(self.desktop, cube)
+        self.assertEqual(code, 0)
+        wait_screen(self.viewer, shown("cube.stl"), "the cube")
+        box = self.view_box()
+        shaded = self.picture("tools-mode-shaded", box)
+        self.press("d")
+        edges = self.picture("tools-mode-edges", box, before=shaded)
+        self.press("d")
+        wire = self.picture("tools-mode-wireframe", box, before=edges)
+        self.assertGreater(difference(wire, shaded), 0.05)
+        self.press("d")
+        back = self.picture("tools-mode-shaded-again", box, before=wire)
+        self.assertLess(difference(back, shaded), 0.01)
+
+
+if __name__ == "__main__":
+    unittest.main()
