@@ -10,8 +10,8 @@ import { freeBuffer } from "./free-memory.js";
 
 export const CREASE_ANGLE_DEGREES = 30;
 
-const EMPTY = -1;
-const PAIRED = -2;
+const PAIRED = -1;
+const CREASE = -2;
 
 // Index pairs (into the position attribute) of the edges to draw. `creaseAngle` in degrees;
 // `everyEdge` draws each edge once whatever its angle.
@@ -75,34 +75,45 @@ function triangleCorners(geometry, vertexCount) {
   return corners;
 }
 
-const tableSize = (entries) => 2 ** Math.ceil(Math.log2(Math.max(entries * 2, 16)));
+// A power of two with room for `entries` at most three quarters full.
+const tableSize = (entries) => 2 ** Math.ceil(Math.log2(Math.max(entries / 0.75, 16)));
+
+// Spreads every bit of a 32-bit key over the slot bits (MurmurHash3's finaliser): the keys here
+// (float bits, vertex numbers) differ mostly in a few bits, which would pile up in a few slots.
+function mix(key) {
+  let h = key ^ (key >>> 16);
+  h = Math.imul(h, 0x85ebca6b);
+  h ^= h >>> 13;
+  h = Math.imul(h, 0xc2b2ae35);
+  return h ^ (h >>> 16);
+}
 
 // Gives every vertex the id of the first vertex at exactly its place. Coordinates compare by their
-// bits, with -0 taken as 0.
+// bits, with -0 taken as 0. Each slot holds a vertex's x and its id + 1 side by side (0: empty),
+// so that most probes read one cache line: the tables of a big model are far larger than the
+// processor's caches, and their scattered reads are most of the work.
 function weldVertices(coordinates, count) {
   const bits = new Uint32Array(coordinates.buffer, coordinates.byteOffset, count * 3);
   const size = tableSize(count);
   const mask = size - 1;
-  const table = new Int32Array(size).fill(EMPTY);
+  const table = new Int32Array(size * 2);
   const ids = new Int32Array(count);
-  const key = (i, axis) => {
-    const value = bits[i * 3 + axis];
-    return value === 0x80000000 ? 0 : value;
-  };
   for (let i = 0; i < count; i++) {
-    const x = key(i, 0);
-    const y = key(i, 1);
-    const z = key(i, 2);
-    let slot = (Math.imul(x, 73856093) ^ Math.imul(y, 19349663) ^ Math.imul(z, 83492791)) & mask;
+    const x = bits[i * 3] === 0x80000000 ? 0 : bits[i * 3] | 0;
+    const y = bits[i * 3 + 1] === 0x80000000 ? 0 : bits[i * 3 + 1] | 0;
+    const z = bits[i * 3 + 2] === 0x80000000 ? 0 : bits[i * 3 + 2] | 0;
+    let slot = mix(mix(mix(x) ^ y) ^ z) & mask;
     for (;;) {
-      const other = table[slot];
-      if (other === EMPTY) {
-        table[slot] = i;
+      const stored = table[slot * 2 + 1];
+      if (stored === 0) {
+        table[slot * 2] = x;
+        table[slot * 2 + 1] = i + 1;
         ids[i] = i;
         break;
       }
-      if (key(other, 0) === x && key(other, 1) === y && key(other, 2) === z) {
-        ids[i] = other;
+      const other = (stored - 1) * 3;
+      if (table[slot * 2] === x && sameBits(bits[other + 1], y) && sameBits(bits[other + 2], z)) {
+        ids[i] = stored - 1;
         break;
       }
       slot = (slot + 1) & mask;
@@ -111,6 +122,8 @@ function weldVertices(coordinates, count) {
   freeBuffer(table.buffer);
   return { ids };
 }
+
+const sameBits = (stored, key) => (stored === 0x80000000 ? 0 : stored | 0) === key;
 
 // Unit normals of the triangles; a triangle without area gets (0, 0, 0).
 function faceNormals(p, corners, triangles) {
@@ -141,48 +154,46 @@ function faceNormals(p, corners, triangles) {
 // Meets each edge once per triangle that has it. An edge drawn is one whose two triangles bend by
 // more than the crease angle, one that only a single triangle has (an open border), or any edge
 // at all when `normals` is null. An edge with more than two triangles is judged by its first two.
+// A slot holds the edge's lower vertex + 1 (0: empty), its higher vertex, and its first triangle,
+// or PAIRED / CREASE once the second triangle has been met.
 function collectEdges({ ids }, corners, triangles, normals, creaseAngle) {
   const size = tableSize(triangles * 1.5);
   const mask = size - 1;
-  const low = new Int32Array(size).fill(EMPTY);
-  const high = new Int32Array(size);
-  const face = new Int32Array(size);
-  const drawn = new Uint8Array(size);
+  const table = new Int32Array(size * 3);
   const limit = Math.cos((creaseAngle * Math.PI) / 180);
+  let lines = 0;
   for (let t = 0; t < triangles; t++) {
     for (let side = 0; side < 3; side++) {
       const a = ids[corners[t * 3 + side]];
       const b = ids[corners[t * 3 + ((side + 1) % 3)]];
       if (a === b) continue;
-      const lo = a < b ? a : b;
+      const lo = (a < b ? a : b) + 1;
       const hi = a < b ? b : a;
-      let slot = (Math.imul(lo, 0x9e3779b1) ^ Math.imul(hi, 0x85ebca6b)) & mask;
-      while (low[slot] !== EMPTY && (low[slot] !== lo || high[slot] !== hi))
-        slot = (slot + 1) & mask;
-      if (low[slot] === EMPTY) {
-        low[slot] = lo;
-        high[slot] = hi;
-        face[slot] = t;
-      } else if (face[slot] !== PAIRED) {
-        if (normals && bends(normals, face[slot], t, limit)) drawn[slot] = 1;
-        face[slot] = PAIRED;
+      let at = (mix(mix(lo) ^ hi) & mask) * 3;
+      while (table[at] !== 0 && (table[at] !== lo || table[at + 1] !== hi)) {
+        at += 3;
+        if (at === size * 3) at = 0;
+      }
+      if (table[at] === 0) {
+        table[at] = lo;
+        table[at + 1] = hi;
+        table[at + 2] = t;
+        lines += 1;
+      } else if (table[at + 2] >= 0) {
+        const crease = normals !== null && bends(normals, table[at + 2], t, limit);
+        table[at + 2] = crease ? CREASE : PAIRED;
+        if (!crease && normals !== null) lines -= 1;
       }
     }
   }
-  let lines = 0;
-  for (let slot = 0; slot < size; slot++) {
-    if (low[slot] === EMPTY) continue;
-    if (!normals || face[slot] !== PAIRED) drawn[slot] = 1;
-    lines += drawn[slot];
-  }
   const pairs = new Uint32Array(lines * 2);
   let next = 0;
-  for (let slot = 0; slot < size; slot++) {
-    if (!drawn[slot]) continue;
-    pairs[next++] = low[slot];
-    pairs[next++] = high[slot];
+  for (let at = 0; at < size * 3; at += 3) {
+    if (table[at] === 0 || (normals !== null && table[at + 2] === PAIRED)) continue;
+    pairs[next++] = table[at] - 1;
+    pairs[next++] = table[at + 1];
   }
-  for (const array of [low, high, face, drawn]) freeBuffer(array.buffer);
+  freeBuffer(table.buffer);
   return pairs;
 }
 
