@@ -1,0 +1,100 @@
+"""Slicer projects in the real program: a painted 3MF of each slicer family, sent by a second
+launch, shows both its paint colours on screen, and a two-plate project lists its plates, each
+showing its objects together when chosen."""
+
+import colorsys
+import shutil
+import subprocess
+
+import harness
+from screen_reader import (Pointer, crop, expected_stats, launch_again, save_screenshot, shown,
+                           wait_screen)
+
+# The fixtures' filament colours (slicer-projects.js).
+COLOURS = {"blue": "#1E50FF", "red": "#FF2A1E", "green": "#1EC83C", "yellow": "#FFD21E"}
+
+
+def hue_of(hex_colour):
+    r, g, b = (int(hex_colour[i:i + 2], 16) / 255 for i in (1, 3, 5))
+    return colorsys.rgb_to_hsv(r, g, b)[0] * 360
+
+
+HUES = {name: hue_of(colour) for name, colour in COLOURS.items()}
+
+
+def colour_counts(path):
+    """Pixels of each fixture colour in an image: lighting changes a colour's brightness, not
+    its hue, so a pixel counts for the colour whose hue it is near; grey and dark pixels (the
+    background, the grid, highlights) count for none."""
+    raw = subprocess.run(["convert", str(path), "-depth", "8", "rgb:-"], capture_output=True,
+                         timeout=60, check=True).stdout
+    counts = dict.fromkeys(HUES, 0)
+    for at in range(0, len(raw) - 2, 3 * 3):  # every third pixel is plenty
+        r, g, b = raw[at], raw[at + 1], raw[at + 2]
+        if max(r, g, b) - min(r, g, b) < 60:
+            continue
+        hue = colorsys.rgb_to_hsv(r / 255, g / 255, b / 255)[0] * 360
+        for name, reference in HUES.items():
+            if min(abs(hue - reference), 360 - abs(hue - reference)) < 20:
+                counts[name] += 1
+    return counts
+
+
+class SlicerProjects(harness.ViewerSuite):
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = harness.Desktop("slicer-projects").__enter__()
+        try:
+            folder = cls.desktop.folder / "files"
+            folder.mkdir(parents=True, exist_ok=True)
+            writer = harness.source_dir() / "ui/tests/unit/fixtures/write-slicer-projects.mjs"
+            subprocess.run([shutil.which("node") or "node", str(writer), str(folder)],
+                           check=True, timeout=120)
+            cls.files = folder
+            cls.viewer = harness.Viewer(cls.desktop, [])
+            cls.viewer.wait_loaded()
+        except BaseException:
+            cls.tearDownClass()
+            raise
+
+    def test_a_painted_project_shows_both_paint_colours(self):
+        cases = [("painted-bambu.3mf", {"blue", "red"}), ("painted-prusa.3mf", {"green", "yellow"})]
+        for name, colours in cases:
+            with self.subTest(file=name):
+                code, _ = launch_again(self.desktop, self.files / name)
+                self.assertEqual(code, 0)
+                state = wait_screen(self.viewer, shown(name), f"the painted {name}")
+                # Counted as the file's 12 triangles, although drawn as their painted halves.
+                self.assertEqual(state["stats"],
+                                 expected_stats(self.viewer, 8, 12, "10.000 x 10.000 x 10.000"))
+                canvas = Pointer(self.viewer).rect(".viewport")
+                shot = save_screenshot(self.desktop, f"slicer-{name}")
+                counts = colour_counts(crop(shot, canvas, f"slicer-{name}-canvas"))
+                for colour, count in counts.items():
+                    if colour in colours:
+                        self.assertGreater(count, 1000, f"{colour} in {counts}")
+                    else:
+                        self.assertLess(count, 100, f"{colour} in {counts}")
+
+    def test_a_two_plate_project_lists_its_plates(self):
+        code, _ = launch_again(self.desktop, self.files / "two-plates.3mf")
+        self.assertEqual(code, 0)
+        state = wait_screen(self.viewer, shown("two-plates.3mf", "Ready · 3 models"),
+                            "the two-plate project")
+        self.assertEqual([(m["name"], m["verts"], m["active"]) for m in state["models"]], [
+            ("Left plate", "1 object", True),
+            ("Cube", "8", False),
+            ("Plate 2", "2 objects", False),
+            ("Slab", "8", False),
+            ("Post", "8", False),
+        ])
+        self.assertEqual(state["count"], "3")
+        Pointer(self.viewer).click(".model-list li button", 2)
+        state = wait_screen(self.viewer, lambda s: s["models"] and s["models"][2]["active"],
+                            "the second plate chosen")
+        self.assertEqual(state["stats"],
+                         expected_stats(self.viewer, 16, 24, "44.000 x 10.000 x 30.000"))
+
+
+if __name__ == "__main__":
+    harness.main()
