@@ -2,7 +2,7 @@
 // object, part and painted region in its filament's colour.
 import { describe, expect } from "vitest";
 import { test } from "./fixtures.js";
-import { readPng } from "./png.js";
+import { readPng } from "./picture-reading.js";
 import { toBase64 } from "../unit/fixtures/models.js";
 import {
   BLUE,

@@ -5,7 +5,6 @@ import { mkdir, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { test } from "./fixtures.js";
 import { repoRoot } from "./harness.js";
-import { readPng } from "./png.js";
 import { boxStl, toBase64 } from "../unit/fixtures/models.js";
 import { boxesThreeMf } from "../unit/fixtures/threemf.js";
 import { modelExtent, readPng } from "./picture-reading.js";
