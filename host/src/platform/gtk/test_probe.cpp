@@ -179,9 +179,11 @@ void read_next(Connection* connection) {
 }
 
 gboolean on_incoming(GSocketService*, GSocketConnection* socket, GObject*, gpointer data) {
-    auto* input = g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(socket)));
-    auto* connection = new Connection{G_SOCKET_CONNECTION(g_object_ref(socket)), input,
-                                      static_cast<ProbeTarget*>(data)};
+    // Filled field by field: the analyzer loses the values of a braced list in a new-expression.
+    auto* connection = new Connection{};
+    connection->socket = G_SOCKET_CONNECTION(g_object_ref(socket));
+    connection->input = g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(socket)));
+    connection->target = static_cast<ProbeTarget*>(data);
     read_next(connection);
     return TRUE;
 }
