@@ -1,6 +1,8 @@
 """Reading and driving the screen of the real program: its state as the page shows it, waits on
 it, screenshots once the compositor has caught up, real pointer input, and image comparison."""
 
+import json
+import re
 import subprocess
 import time
 
@@ -8,38 +10,39 @@ import harness
 
 LOAD_TIMEOUT = 120.0  # seconds; software rendering on a machine shared by many builds
 
-READ_SCREEN = """
-const text = (node) => (node ? node.textContent.replace(/\\s+/g, " ").trim() : null);
-const one = (selector) => text(document.querySelector(selector));
-const stats = {};
-for (const row of document.querySelectorAll(".stats-panel dl > div")) {
-  stats[text(row.querySelector("dt"))] = text(row.querySelector("dd"));
-}
-const open = document.querySelector(".topbar .primary-button");
-return {
-  subtitle: one(".brand p"),
-  status: one(".status-line"),
-  spinning: document.querySelector(".status-line .spin") !== null,
-  openLabel: text(open),
-  openDisabled: open ? open.disabled : null,
-  stats: Object.keys(stats).length ? stats : null,
-  panelEmpty: one(".stats-panel .panel-empty"),
-  count: one(".model-list .count"),
-  models: [...document.querySelectorAll(".model-list li button")].map((button) => ({
-    name: text(button.querySelector(".model-name")),
-    verts: text(button.querySelector(".model-verts")),
-    active: button.classList.contains("active"),
-  })),
-  recovery: one(".recovery-box p"),
-  recoveryButton: one(".recovery-box button"),
-  emptyState: document.querySelector(".empty-state") !== null,
-  dragging: document.querySelector(".viewer-shell.dragging") !== null,
-};
-"""
+# The page-side reader the browser tests use too; the texts it looks for come from the screen's
+# text module.
+_READER = (harness.source_dir() / "ui/tests/shared/read-screen.js").read_text()
+_TEXTS = dict(re.findall(r'^export const (\w+) = "([^"]*)";$',
+                         (harness.source_dir() / "ui/texts.js").read_text(), re.M))
+_LABELS = {key: _TEXTS[name] for key, name in {
+    "open": "OPEN_LABEL", "loading": "LOADING_LABEL", "statsPanel": "STATS_PANEL_LABEL",
+    "modelList": "MODEL_LIST_LABEL", "dropOverlay": "DROP_OVERLAY_TEXT", "noModel": "NO_MODEL_TEXT",
+}.items()}
+READ_SCREEN = (_READER.replace("export function", "function")
+               + f"\nreturn readScreenIn(document, {json.dumps(_LABELS)});")
 
 
 def read_screen(viewer):
-    return viewer.eval(READ_SCREEN)
+    """What the screen shows: the page-side reader's record under this suite's older names."""
+    screen = viewer.eval(READ_SCREEN) or {}
+    models = screen.get("models") or {}
+    recovery = screen.get("recovery") or {}
+    return {
+        "subtitle": screen.get("subtitle"),
+        "status": screen.get("status"),
+        "spinning": screen.get("spin", False),
+        "openLabel": screen.get("open"),
+        "openDisabled": screen.get("openDisabled"),
+        "stats": screen.get("stats"),
+        "panelEmpty": screen.get("panelEmpty"),
+        "count": models.get("count"),
+        "models": models.get("entries", []),
+        "recovery": recovery.get("hint"),
+        "recoveryButton": recovery.get("button"),
+        "emptyState": screen.get("emptyState") is not None,
+        "dragging": screen.get("dragging", False),
+    }
 
 
 def wait_screen(viewer, predicate, what, timeout=LOAD_TIMEOUT):

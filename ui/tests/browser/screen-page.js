@@ -1,21 +1,39 @@
 // Opening the built screen in Chromium with a fake host, and reading what it shows.
 import { expect } from "vitest";
+import {
+  DROP_OVERLAY_TEXT,
+  LOADING_LABEL,
+  MODEL_LIST_LABEL,
+  NO_MODEL_TEXT,
+  OPEN_LABEL,
+  STATS_PANEL_LABEL,
+} from "../../texts.js";
+import { readScreenIn } from "../shared/read-screen.js";
 import { installFakeHost, modelFile, ok } from "./fake-host.js";
+
+const SCREEN_LABELS = {
+  open: OPEN_LABEL,
+  loading: LOADING_LABEL,
+  statsPanel: STATS_PANEL_LABEL,
+  modelList: MODEL_LIST_LABEL,
+  dropOverlay: DROP_OVERLAY_TEXT,
+  noModel: NO_MODEL_TEXT,
+};
 
 // Records every distinct look of the loading-related parts of the screen, so that a test can
 // tell which states the screen went through, however briefly.
-function recordScreenStates() {
+function recordScreenStates(labels) {
   window.__screenStates = [];
   const snapshot = () => {
-    const open = document.querySelector(".primary-button");
-    if (!open) return;
+    const screen = window.readScreenIn(document, labels);
+    if (!screen?.open) return;
     const state = {
-      open: open.textContent.trim(),
-      disabled: open.disabled,
-      spin: Boolean(document.querySelector(".status-line .spin")),
-      emptyState: Boolean(document.querySelector(".empty-state")),
-      subtitle: document.querySelector(".brand p")?.textContent ?? "",
-      status: document.querySelector(".status-line")?.textContent.trim() ?? "",
+      open: screen.open,
+      disabled: screen.openDisabled,
+      spin: screen.spin,
+      emptyState: screen.emptyState !== null,
+      subtitle: screen.subtitle ?? "",
+      status: screen.status ?? "",
     };
     const last = window.__screenStates.at(-1);
     if (!last || JSON.stringify(last) !== JSON.stringify(state)) window.__screenStates.push(state);
@@ -38,7 +56,8 @@ export async function openScreen(
   const page = await suite.browser.context.newPage();
   await page.setViewportSize(viewport);
   const host = await installFakeHost(page, rules);
-  await page.addInitScript(recordScreenStates);
+  await page.addInitScript({ content: `window.readScreenIn = ${readScreenIn.toString()};` });
+  await page.addInitScript(recordScreenStates, SCREEN_LABELS);
   for (const script of initScripts) await page.addInitScript(script);
   await page.goto(`${suite.url}/`);
   await page.waitForSelector(".viewer-shell");
@@ -51,49 +70,7 @@ export function screenStates(page) {
 
 // What the screen shows, as plain data.
 export function readScreen(page) {
-  return page.evaluate(() => {
-    const text = (selector) => document.querySelector(selector)?.textContent.trim() ?? null;
-    const open = document.querySelector(".primary-button");
-    const rows = [...document.querySelectorAll(".stats-panel dl div")];
-    const recovery = document.querySelector(".recovery-box");
-    return {
-      subtitle: text(".brand p"),
-      open: open.textContent.trim(),
-      openDisabled: open.disabled,
-      spin: Boolean(document.querySelector(".status-line .spin")),
-      status: text(".status-line"),
-      emptyState: text(".empty-state"),
-      dragging: document.querySelector(".viewer-shell").classList.contains("dragging"),
-      overlay: text(".drop-overlay"),
-      panelEmpty: text(".panel-empty"),
-      stats: rows.length
-        ? Object.fromEntries(
-            rows.map((row) => [
-              row.querySelector("dt").textContent,
-              row.querySelector("dd").textContent,
-            ]),
-          )
-        : null,
-      models: document.querySelector(".model-list")
-        ? {
-            heading: text(".model-list .panel-heading span"),
-            count: text(".model-list .count"),
-            entries: [...document.querySelectorAll(".model-list li button")].map((button) => ({
-              name: button.querySelector(".model-name").textContent,
-              verts: button.querySelector(".model-verts").textContent,
-              active: button.classList.contains("active"),
-            })),
-          }
-        : null,
-      recovery: recovery
-        ? {
-            hint: recovery.querySelector("p").textContent,
-            button: recovery.querySelector("button")?.textContent.trim() ?? null,
-          }
-        : null,
-      about: Boolean(document.querySelector(".modal-backdrop")),
-    };
-  });
+  return page.evaluate((labels) => window.readScreenIn(document, labels), SCREEN_LABELS);
 }
 
 // Waits until the status line reads `status` and no load is running.

@@ -128,14 +128,14 @@ describe("element tree", () => {
             {
               "aside.stats-panel[aria-label=Model stats]": [
                 {
-                  "div.model-list[aria-label=Models in file]": [
+                  "div.model-list[role=group][aria-label=Models in file]": [
                     { "div.panel-heading": ["span", "span.count"] },
                     { ul: [activeLi, li, li] },
                   ],
                 },
                 { "div.panel-heading": ["svg", "span"] },
                 { dl: [{ div: ["dt", "dd"] }, { div: ["dt", "dd"] }, { div: ["dt", "dd"] }] },
-                { "div.status-line": [{ span: ["svg"] }, "span"] },
+                { "div.status-line[role=status]": [{ span: ["svg"] }, "span"] },
               ],
             },
           ],

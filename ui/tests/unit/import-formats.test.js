@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { Group, MeshStandardMaterial } from "three";
+import { Group } from "three";
 import {
   fileExtension,
   importModel,
@@ -18,20 +18,13 @@ import {
   text,
   viewInLargerBuffer,
 } from "./fixtures/models.js";
+import { expectDefaultMaterial } from "./fixtures/default-material.js";
 import formatTableText from "../../../formats.json?raw";
 
 const meshesOf = (root) => {
   const meshes = [];
   root.traverse((node) => node.isMesh && meshes.push(node));
   return meshes;
-};
-
-const expectDefaultMaterial = (material) => {
-  expect(material).toBeInstanceOf(MeshStandardMaterial);
-  expect(material.color.getHex()).toBe(0xb7c7d8);
-  expect(material.roughness).toBe(0.56);
-  expect(material.metalness).toBe(0.08);
-  expect(material.vertexColors).toBe(false);
 };
 
 describe("fileExtension and isSupportedFile", () => {

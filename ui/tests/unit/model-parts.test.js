@@ -16,15 +16,8 @@ import {
   makeModelPart,
 } from "../../viewer/import.js";
 import { splitThreeMfGroup } from "../../viewer/threemf.js";
+import { expectDefaultMaterial } from "./fixtures/default-material.js";
 import { BOX_QUADS, boxCorners, viewInLargerBuffer } from "./fixtures/models.js";
-
-const expectDefaultMaterial = (material) => {
-  expect(material).toBeInstanceOf(MeshStandardMaterial);
-  expect(material.color.getHex()).toBe(0xb7c7d8);
-  expect(material.roughness).toBe(0.56);
-  expect(material.metalness).toBe(0.08);
-  expect(material.vertexColors).toBe(false);
-};
 
 describe("makeModelPart and computeModelStats", () => {
   const boxMesh = (size) => {
