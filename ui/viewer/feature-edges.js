@@ -14,22 +14,23 @@ const PAIRED = -1;
 const CREASE = -2;
 
 // Index pairs (into the position attribute) of the edges to draw. `creaseAngle` in degrees;
-// `everyEdge` draws each edge once whatever its angle.
+// `everyEdge` gives every side of every triangle instead, for a wireframe.
 export function edgeIndexPairs(
   geometry,
   { creaseAngle = CREASE_ANGLE_DEGREES, everyEdge = false } = {},
 ) {
   const position = geometry.getAttribute("position");
   if (!position || position.count === 0) return new Uint32Array(0);
-  const coordinates = readCoordinates(position);
   const corners = triangleCorners(geometry, position.count);
   const triangles = Math.floor(corners.length / 3);
+  if (everyEdge) return triangleSides(corners, triangles);
+  const coordinates = readCoordinates(position);
   const welded = weldVertices(coordinates, position.count);
-  const normals = everyEdge ? null : faceNormals(coordinates, corners, triangles);
+  const normals = faceNormals(coordinates, corners, triangles);
   const pairs = collectEdges(welded, corners, triangles, normals, creaseAngle);
   freeBuffer(welded.ids.buffer);
   if (coordinates !== position.array) freeBuffer(coordinates.buffer);
-  if (normals) freeBuffer(normals.buffer);
+  freeBuffer(normals.buffer);
   return pairs;
 }
 
@@ -125,6 +126,25 @@ function weldVertices(coordinates, count) {
 
 const sameBits = (stored, key) => (stored === 0x80000000 ? 0 : stored | 0) === key;
 
+// Every side of every triangle. A side two triangles share is drawn twice, which looks the same
+// and spares the wireframe of a big model the search for shared sides: one pass in file order.
+function triangleSides(corners, triangles) {
+  const pairs = new Uint32Array(triangles * 6);
+  for (let t = 0; t < triangles; t++) {
+    const a = corners[t * 3];
+    const b = corners[t * 3 + 1];
+    const c = corners[t * 3 + 2];
+    const at = t * 6;
+    pairs[at] = a;
+    pairs[at + 1] = b;
+    pairs[at + 2] = b;
+    pairs[at + 3] = c;
+    pairs[at + 4] = c;
+    pairs[at + 5] = a;
+  }
+  return pairs;
+}
+
 // Unit normals of the triangles; a triangle without area gets (0, 0, 0).
 function faceNormals(p, corners, triangles) {
   const normals = new Float32Array(triangles * 3);
@@ -152,8 +172,8 @@ function faceNormals(p, corners, triangles) {
 }
 
 // Meets each edge once per triangle that has it. An edge drawn is one whose two triangles bend by
-// more than the crease angle, one that only a single triangle has (an open border), or any edge
-// at all when `normals` is null. An edge with more than two triangles is judged by its first two.
+// more than the crease angle, or one that only a single triangle has (an open border). An edge
+// with more than two triangles is judged by its first two.
 // A slot holds the edge's lower vertex + 1 (0: empty), its higher vertex, and its first triangle,
 // or PAIRED / CREASE once the second triangle has been met.
 function collectEdges({ ids }, corners, triangles, normals, creaseAngle) {
@@ -180,16 +200,16 @@ function collectEdges({ ids }, corners, triangles, normals, creaseAngle) {
         table[at + 2] = t;
         lines += 1;
       } else if (table[at + 2] >= 0) {
-        const crease = normals !== null && bends(normals, table[at + 2], t, limit);
+        const crease = bends(normals, table[at + 2], t, limit);
         table[at + 2] = crease ? CREASE : PAIRED;
-        if (!crease && normals !== null) lines -= 1;
+        if (!crease) lines -= 1;
       }
     }
   }
   const pairs = new Uint32Array(lines * 2);
   let next = 0;
   for (let at = 0; at < size * 3; at += 3) {
-    if (table[at] === 0 || (normals !== null && table[at + 2] === PAIRED)) continue;
+    if (table[at] === 0 || table[at + 2] === PAIRED) continue;
     pairs[next++] = table[at] - 1;
     pairs[next++] = table[at + 1];
   }

@@ -95,7 +95,10 @@ describe("feature edges", () => {
       const edges = drawnEdges(geometry);
       expect(edges).toHaveLength(features);
       expect(new Set(edges).size).toBe(features);
-      expect(drawnEdges(geometry, { everyEdge: true })).toHaveLength(all);
+      // The wireframe draws each side of each triangle: shared sides twice, every edge at least once.
+      const wire = drawnEdges(geometry, { everyEdge: true });
+      expect(wire).toHaveLength(triangles.length * 3);
+      expect(new Set(wire).size).toBe(all);
     }
   });
 
