@@ -32,6 +32,12 @@ export const MAX_OBJECT_COPIES = 100_000;
 // in a software renderer.
 export const MAX_BUILD_TRIANGLES = 50_000_000;
 
+// Codes of slicer paint data (one hex digit each) in a 3MF package. Every code can become a
+// painted piece of a triangle with its own three corners and colours (72 bytes to draw), so
+// this bounds the painted geometry near 600 MB; a heavily painted print of a few hundred
+// thousand triangles holds a few million.
+export const MAX_PAINT_CODES = 8_000_000;
+
 // The unzip limit for a package of `packageBytes` bytes.
 export function unzipBudget(packageBytes) {
   return Math.min(Math.max(packageBytes * UNZIP_RATIO, UNZIP_FLOOR_BYTES), UNZIP_CAP_BYTES);
@@ -84,6 +90,11 @@ export const refusals = {
     new ModelRefusal(
       `The 3MF package places ${count(copies)} copies of its objects, more than the ` +
         `${count(MAX_OBJECT_COPIES)} this viewer builds, so it cannot be shown.`,
+    ),
+  paintCodes: (codes) =>
+    new ModelRefusal(
+      `The 3MF paint data holds ${count(codes)} codes, more than the ` +
+        `${count(MAX_PAINT_CODES)} this viewer draws, so it cannot be shown.`,
     ),
   buildTriangles: (triangles) =>
     new ModelRefusal(

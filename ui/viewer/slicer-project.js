@@ -6,6 +6,7 @@
 // one mesh per mesh object. Where the two differ, that branch is left as the parser made it.
 import { BufferGeometry, Color, Float32BufferAttribute, MeshPhongMaterial } from "three";
 import { freeGeometryArrays } from "./free-memory.js";
+import { MAX_PAINT_CODES, refusals } from "./limits.js";
 import { paintedPieces } from "./paint-decoder.js";
 import {
   readBambuFilamentColours,
@@ -155,6 +156,7 @@ function createPainter(project) {
   // geometry and material.
   const made = new Map();
   const replaced = new Set();
+  let paintCodes = 0;
 
   const colourOf = (extruder) =>
     project.colours[extruder - 1] ?? SPARE_COLOURS[(extruder - 1) % SPARE_COLOURS.length];
@@ -172,6 +174,9 @@ function createPainter(project) {
       const paint = paintTexts(triangles);
       const key = `${geometry.uuid} ${baseOf.key}`;
       if (!made.has(key)) {
+        // Each code may become a piece to draw; geometry shared by copies is drawn once.
+        for (const text of paint.values()) paintCodes += text.length;
+        if (paintCodes > MAX_PAINT_CODES) throw refusals.paintCodes(paintCodes);
         made.set(
           key,
           paint.size === 0 && baseOf.uniform
@@ -266,16 +271,23 @@ function paintedGeometry(source, baseOf, paint, colourOf) {
     if (!linear.has(extruder)) linear.set(extruder, new Color(colourOf(extruder)));
     return linear.get(extruder);
   };
-  const points = [];
-  const colours = [];
+  const triangles = index.count / 3;
+  // A paint text of n codes makes at most n pieces.
+  let bound = triangles - paint.size;
+  for (const text of paint.values()) bound += text.length;
+  const points = new Float32Array(9 * bound);
+  const colours = new Float32Array(9 * bound);
+  let length = 0;
   const emit = (corners, extruder) => {
     const { r, g, b } = colour(extruder);
     for (const point of corners) {
-      points.push(point[0], point[1], point[2]);
-      colours.push(r, g, b);
+      points.set(point, length);
+      colours[length] = r;
+      colours[length + 1] = g;
+      colours[length + 2] = b;
+      length += 3;
     }
   };
-  const triangles = index.count / 3;
   for (let t = 0; t < triangles; t++) {
     const corners = [corner(3 * t), corner(3 * t + 1), corner(3 * t + 2)];
     const base = baseOf(t);
@@ -284,8 +296,8 @@ function paintedGeometry(source, baseOf, paint, colourOf) {
     else for (const piece of pieces) emit(piece.corners, piece.state === 0 ? base : piece.state);
   }
   const geometry = new BufferGeometry();
-  geometry.setAttribute("position", new Float32BufferAttribute(points, 3));
-  geometry.setAttribute("color", new Float32BufferAttribute(colours, 3));
+  geometry.setAttribute("position", new Float32BufferAttribute(points.slice(0, length), 3));
+  geometry.setAttribute("color", new Float32BufferAttribute(colours.slice(0, length), 3));
   geometry.userData.fileCounts = { vertices: positions.count, faces: triangles };
   return geometry;
 }

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { Color } from "three";
 import { importModel } from "../../viewer/import.js";
+import { MAX_PAINT_CODES } from "../../viewer/limits.js";
 import {
   BLUE,
   GREEN,
@@ -125,6 +126,29 @@ describe("slicer project colours", () => {
     // the text that is no paint alike.
     expect(meshColours(part)).toEqual([{ green: 8, blue: 4, red: 4 }]);
   });
+
+  it("refuses paint data past the limit with a message, before drawing any of it", async () => {
+    // Each triangle's text is one painted leaf behind a run of codes that are never read: the
+    // limit counts the codes, which bound the pieces, before any are made.
+    const perTriangle = Math.floor(MAX_PAINT_CODES / 12) + 1;
+    const project = bambuProject({
+      colours: [BLUE, RED],
+      objects: [
+        {
+          name: "Box",
+          parts: [
+            { name: "Body", size: [1, 1, 1], paint: () => "0".repeat(perTriangle - 1) + "8" },
+          ],
+        },
+      ],
+    });
+    await expect(importModel("heavy.3mf", project)).rejects.toMatchObject({
+      name: "ModelRefusal",
+      message:
+        `The 3MF paint data holds ${new Intl.NumberFormat("en-US").format(12 * perTriangle)} ` +
+        "codes, more than the 8,000,000 this viewer draws, so it cannot be shown.",
+    });
+  }, 60000);
 
   it("leaves a package without slicer files as the 3MF parser shows it", async () => {
     const project = paintedPrusaBox();
