@@ -2,7 +2,7 @@
 // Chromium generates large files in memory and prints, per file, the import time, the peak
 // JavaScript heap (from the garbage collector's trace events; it counts array buffers, and the
 // file's own bytes are in it from the start) and the renderer's peak resident memory.
-//   node bench/import.mjs [stl-100mb obj-50mb ply-50mb 3mf-200 3mf-200-production]
+//   node bench/import.mjs [stl-100mb obj-50mb ply-50mb 3mf-200 3mf-200-production 3mf-200-painted]
 import { chromium } from "playwright-core";
 import { build } from "vite";
 import { mkdtemp, readFile, readdir, rm, writeFile } from "node:fs/promises";
@@ -10,7 +10,14 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { repoRoot, serveDirectory } from "../ui/tests/browser/harness.js";
 
-const KINDS = ["stl-100mb", "obj-50mb", "ply-50mb", "3mf-200", "3mf-200-production"];
+const KINDS = [
+  "stl-100mb",
+  "obj-50mb",
+  "ply-50mb",
+  "3mf-200",
+  "3mf-200-production",
+  "3mf-200-painted",
+];
 const kinds = process.argv.length > 2 ? process.argv.slice(2) : KINDS;
 const MB = 1024 * 1024;
 

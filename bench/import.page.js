@@ -173,12 +173,49 @@ function threeMf(objectCount, n, production) {
   return zipPackage(files);
 }
 
+// The 200 objects of threeMf as a PrusaSlicer project: every triangle painted half in each of
+// two filaments, so the import splits all of them; set beside "3mf-200", the same geometry
+// unpainted.
+function paintedThreeMf(objectCount, n) {
+  const meshes = Array.from(
+    { length: objectCount },
+    (_, k) =>
+      `<object id="${k + 1}" type="model" name="Part ${k + 1}">` +
+      meshXml(n, k * 110).replace(
+        /(<triangle [^>]*?)\/>/g,
+        '$1 slic3rpe:mmu_segmentation="841"/>',
+      ) +
+      "</object>",
+  );
+  const items = Array.from({ length: objectCount }, (_, k) => `<item objectid="${k + 1}"/>`);
+  const volumes = Array.from(
+    { length: objectCount },
+    (_, k) =>
+      `<object id="${k + 1}"><metadata type="object" key="extruder" value="1"/>` +
+      `<volume firstid="0" lastid="${2 * n * n - 1}"/></object>`,
+  );
+  return zipPackage([
+    ["[Content_Types].xml", CONTENT_TYPES],
+    ["_rels/.rels", relationships([{ target: "/3D/3dmodel.model" }])],
+    [
+      "3D/3dmodel.model",
+      `<?xml version="1.0" encoding="UTF-8"?><model unit="millimeter" ${MODEL_NS} xmlns:slic3rpe="http://schemas.slic3r.org/3mf/2017/06"><resources>${meshes.join("")}</resources><build>${items.join("")}</build></model>`,
+    ],
+    ["Metadata/Slic3r_PE.config", "; filament_colour = #1E50FF;#FF2A1E\n"],
+    [
+      "Metadata/Slic3r_PE_model.config",
+      `<?xml version="1.0"?><config>${volumes.join("")}</config>`,
+    ],
+  ]);
+}
+
 const GENERATORS = {
   "stl-100mb": () => ["big.stl", binaryStl(2_000_000)],
   "obj-50mb": () => ["big.obj", objText(50e6)],
   "ply-50mb": () => ["big.ply", binaryPly(50e6)],
   "3mf-200": () => ["many.3mf", threeMf(200, 30, false)],
   "3mf-200-production": () => ["production.3mf", threeMf(200, 30, true)],
+  "3mf-200-painted": () => ["painted.3mf", paintedThreeMf(200, 30)],
 };
 
 const heap = () => performance.memory?.usedJSHeapSize ?? NaN;
