@@ -10,9 +10,6 @@ import { freeBuffer } from "./free-memory.js";
 
 export const CREASE_ANGLE_DEGREES = 30;
 
-const PAIRED = -1;
-const CREASE = -2;
-
 // Index pairs (into the position attribute) of the edges to draw. `creaseAngle` in degrees;
 // `everyEdge` gives every side of every triangle instead, for a wireframe.
 export function edgeIndexPairs(
@@ -98,12 +95,24 @@ function weldVertices(coordinates, count) {
   const size = tableSize(count);
   const mask = size - 1;
   const table = new Int32Array(size * 2);
+  const recent = new Int32Array(RECENT_SLOTS);
   const ids = new Int32Array(count);
   for (let i = 0; i < count; i++) {
     const x = bits[i * 3] === 0x80000000 ? 0 : bits[i * 3] | 0;
     const y = bits[i * 3 + 1] === 0x80000000 ? 0 : bits[i * 3 + 1] | 0;
     const z = bits[i * 3 + 2] === 0x80000000 ? 0 : bits[i * 3 + 2] | 0;
-    let slot = mix(mix(mix(x) ^ y) ^ z) & mask;
+    const hash = mix(mix(mix(x) ^ y) ^ z);
+    // A corner is mostly repeated by triangles close by in the file, so a small table of the
+    // corners met lately, which stays in the processor's cache, answers most of the lookups.
+    const seen = recent[hash & (RECENT_SLOTS - 1)] - 1;
+    if (seen >= 0 && sameBits(bits[seen * 3], x) && sameBits(bits[seen * 3 + 1], y)) {
+      if (sameBits(bits[seen * 3 + 2], z)) {
+        ids[i] = ids[seen];
+        continue;
+      }
+    }
+    recent[hash & (RECENT_SLOTS - 1)] = i + 1;
+    let slot = hash & mask;
     for (;;) {
       const stored = table[slot * 2 + 1];
       if (stored === 0) {
@@ -123,6 +132,9 @@ function weldVertices(coordinates, count) {
   freeBuffer(table.buffer);
   return { ids };
 }
+
+// Corners remembered by the lookup in front of the welding table: 256 KB, within a level-2 cache.
+const RECENT_SLOTS = 65536;
 
 const sameBits = (stored, key) => (stored === 0x80000000 ? 0 : stored | 0) === key;
 
@@ -174,47 +186,94 @@ function faceNormals(p, corners, triangles) {
 // Meets each edge once per triangle that has it. An edge drawn is one whose two triangles bend by
 // more than the crease angle, or one that only a single triangle has (an open border). An edge
 // with more than two triangles is judged by its first two.
-// A slot holds the edge's lower vertex + 1 (0: empty), its higher vertex, and its first triangle,
-// or PAIRED / CREASE once the second triangle has been met.
+//
+// The sides are sorted by their lower vertex (a counting sort), so that the sides of one edge meet
+// in one small bucket. Files list neighbouring triangles close together, so the sort writes and the
+// bucket scan read memory mostly in order, which a hash table over millions of edges could not.
 function collectEdges({ ids }, corners, triangles, normals, creaseAngle) {
-  const size = tableSize(triangles * 1.5);
-  const mask = size - 1;
-  const table = new Int32Array(size * 3);
   const limit = Math.cos((creaseAngle * Math.PI) / 180);
-  let lines = 0;
+  const vertexCount = ids.length;
+  const starts = new Int32Array(vertexCount + 1);
+  const NEXT = [1, 2, 0];
   for (let t = 0; t < triangles; t++) {
-    for (let side = 0; side < 3; side++) {
-      const a = ids[corners[t * 3 + side]];
-      const b = ids[corners[t * 3 + ((side + 1) % 3)]];
-      if (a === b) continue;
-      const lo = (a < b ? a : b) + 1;
-      const hi = a < b ? b : a;
-      let at = (mix(mix(lo) ^ hi) & mask) * 3;
-      while (table[at] !== 0 && (table[at] !== lo || table[at + 1] !== hi)) {
-        at += 3;
-        if (at === size * 3) at = 0;
-      }
-      if (table[at] === 0) {
-        table[at] = lo;
-        table[at + 1] = hi;
-        table[at + 2] = t;
-        lines += 1;
-      } else if (table[at + 2] >= 0) {
-        const crease = bends(normals, table[at + 2], t, limit);
-        table[at + 2] = crease ? CREASE : PAIRED;
-        if (!crease) lines -= 1;
-      }
+    for (let k = 0; k < 3; k++) {
+      const a = ids[corners[t * 3 + k]];
+      const b = ids[corners[t * 3 + NEXT[k]]];
+      if (a !== b) starts[(a < b ? a : b) + 1] += 1;
     }
+  }
+  for (let v = 0; v < vertexCount; v++) starts[v + 1] += starts[v];
+  const sides = starts[vertexCount];
+  const fill = starts.slice(0, vertexCount);
+  const other = new Int32Array(sides);
+  const face = new Int32Array(sides);
+  for (let t = 0; t < triangles; t++) {
+    for (let k = 0; k < 3; k++) {
+      const a = ids[corners[t * 3 + k]];
+      const b = ids[corners[t * 3 + NEXT[k]]];
+      if (a === b) continue;
+      const at = fill[a < b ? a : b]++;
+      other[at] = a < b ? b : a;
+      face[at] = t;
+    }
+  }
+  freeBuffer(fill.buffer);
+  // Per side: 0 not met again yet, 1 the first of a pair, 2 a later side of a met edge, 3 drawn.
+  const state = new Uint8Array(sides);
+  let lines = 0;
+  for (let v = 0; v < vertexCount; v++) {
+    const from = starts[v];
+    const to = starts[v + 1];
+    const order = to - from > LONG_BUCKET ? sortedBucket(other, from, to) : null;
+    for (let n = from; n < to; n++) {
+      const j = order ? order[n - from] : n;
+      const first = firstWithSameEnd(other, order, from, n, j);
+      if (first < 0) continue;
+      if (state[first] === 0) {
+        if (bends(normals, face[first], face[j], limit)) {
+          state[j] = 3;
+          lines += 1;
+        } else state[j] = 2;
+        state[first] = 1;
+      } else state[j] = 2;
+    }
+    for (let n = from; n < to; n++) if (state[n] === 0) lines += 1;
   }
   const pairs = new Uint32Array(lines * 2);
   let next = 0;
-  for (let at = 0; at < size * 3; at += 3) {
-    if (table[at] === 0 || table[at + 2] === PAIRED) continue;
-    pairs[next++] = table[at] - 1;
-    pairs[next++] = table[at + 1];
+  for (let v = 0; v < vertexCount; v++) {
+    for (let n = starts[v]; n < starts[v + 1]; n++) {
+      if (state[n] !== 0 && state[n] !== 3) continue;
+      pairs[next++] = v;
+      pairs[next++] = other[n];
+    }
   }
-  freeBuffer(table.buffer);
+  for (const array of [starts, other, face, state]) freeBuffer(array.buffer);
   return pairs;
+}
+
+// Buckets longer than this (a fan of many triangles around one vertex) are sorted by their other
+// end instead of being searched side by side.
+const LONG_BUCKET = 32;
+
+// The bucket's sides ordered by their other end, then by their place in the bucket.
+function sortedBucket(other, from, to) {
+  const order = new Int32Array(to - from);
+  for (let n = 0; n < order.length; n++) order[n] = from + n;
+  return order.sort((p, q) => other[p] - other[q] || p - q);
+}
+
+// The first side before the `n`-th of its bucket that ends where side `j` ends, or -1.
+function firstWithSameEnd(other, order, from, n, j) {
+  if (order) {
+    const previous = n > from ? order[n - from - 1] : -1;
+    if (previous < 0 || other[previous] !== other[j]) return -1;
+    let first = n - from - 1;
+    while (first > 0 && other[order[first - 1]] === other[j]) first -= 1;
+    return order[first];
+  }
+  for (let i = from; i < n; i++) if (other[i] === other[j]) return i;
+  return -1;
 }
 
 // Whether two triangles meet at more than the crease angle. A triangle without area has no

@@ -71,6 +71,22 @@ const octahedron = (() => {
   return faces.map((face) => face.map((i) => p[i]));
 })();
 
+// A flat disc of `count` triangles around its centre: its centre's sides fill one long bucket.
+const fan = (count) =>
+  Array.from({ length: count }, (_, i) => {
+    const at = (k) => [Math.cos((k * 2 * Math.PI) / count), Math.sin((k * 2 * Math.PI) / count), 0];
+    return [[0, 0, 0], at(i), at((i + 1) % count)];
+  });
+// Three flaps on one hinge: the first two (flat, folded by 0°) decide, the third is left out.
+const flaps = [
+  ...square,
+  [
+    [1, 0, 0],
+    [1, 1, 0],
+    [1, 0.5, 1],
+  ],
+];
+
 // Each drawn edge as its two end points, sorted, so soups and indexed meshes compare.
 function drawnEdges(geometry, options) {
   const position = geometry.getAttribute("position");
@@ -90,6 +106,8 @@ describe("feature edges", () => {
     ["an octahedron", octahedron, 12, 12],
     ["two squares folded by 20°", folded(20), 6, 9],
     ["two squares folded by 45°", folded(45), 7, 9],
+    ["a flat fan of 40 triangles", fan(40), 40, 80],
+    ["three flaps on one hinge", flaps, 6, 7],
   ])("%s: %i feature edges at 30°, %i edges in all", (_, triangles, features, all) => {
     for (const geometry of [soup(triangles), indexed(triangles)]) {
       const edges = drawnEdges(geometry);
