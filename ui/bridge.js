@@ -4,6 +4,7 @@
 //   {"id": n, "kind": "invoke", "cmd": name, "args": {...}}
 //   {"id": n, "kind": "listen", "event": name}              (answers the listener id)
 //   {"id": n, "kind": "unlisten", "event": name, "listener": listenerId}
+//   {"id": n, "kind": "cancel", "request": m}   (this page gave up on request m)
 // Host to page: window.__vornBridge.reply(id, ok, value) settles request n exactly once, with
 // the result or the host's plain error text; window.__vornBridge.emit(listenerId, name, payload)
 // delivers an event to one listener. A long text of an answer (the base64 of a big model file)
@@ -41,6 +42,8 @@ function emit(listenerId, name, payload) {
 }
 
 function part(id, index, piece) {
+  // The pieces of an answer nobody waits for any more are not kept.
+  if (!pending.has(id)) return;
   const key = `${id}:${index}`;
   const list = pieces.get(key);
   if (list) list.push(piece);
@@ -56,9 +59,28 @@ function take(id, index) {
 
 window.__vornBridge = Object.freeze({ reply, emit, part, take });
 
-// Resolves with the command's result; rejects with the host's error text, unchanged.
-export function invoke(name, args = {}) {
-  return post({ kind: "invoke", cmd: name, args });
+// Resolves with the command's result; rejects with the host's error text, unchanged. Once
+// `signal` aborts, the call rejects with the signal's reason, what came of its answer is dropped,
+// and the host is told to stop the call's work (a file read, its transfer).
+export function invoke(name, args = {}, { signal } = {}) {
+  if (signal?.aborted) return Promise.reject(signal.reason);
+  const id = nextId;
+  const answer = post({ kind: "invoke", cmd: name, args });
+  if (!signal || !pending.has(id)) return answer;
+  const giveUp = () => {
+    const call = pending.get(id);
+    if (!call) return;
+    pending.delete(id);
+    dropPieces(id);
+    post({ kind: "cancel", request: id }).catch(() => {});
+    call.reject(signal.reason);
+  };
+  signal.addEventListener("abort", giveUp, { once: true });
+  return answer.finally(() => signal.removeEventListener("abort", giveUp));
+}
+
+function dropPieces(id) {
+  for (const key of pieces.keys()) if (key.startsWith(`${id}:`)) pieces.delete(key);
 }
 
 // Resolves with a function that removes the handler and tells the host to stop delivering.

@@ -1,5 +1,6 @@
 // Base64 runs over whole model files (hundreds of megabytes), so it encodes three bytes per step
 // through a table of character pairs into a string that is never zero-filled first.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -52,12 +53,29 @@ std::size_t encode(const unsigned char* in, std::size_t size, char* out) {
 }  // namespace
 
 std::string base64_encode(std::span<const std::byte> bytes) {
+    return *base64_encode(bytes, std::stop_token());
+}
+
+std::optional<std::string> base64_encode(std::span<const std::byte> bytes, std::stop_token stop) {
+    // About 10 ms of work per step: a stop is seen soon, and the checks cost nothing measurable.
+    constexpr std::size_t STEP = 3 * 4 * 1024 * 1024;
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
     std::string text;
     const std::size_t length = (bytes.size() + 2) / 3 * 4;
+    bool stopped = false;
     text.resize_and_overwrite(length, [&](char* out, std::size_t) {
         prefer_huge_pages(out, length);
-        return encode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), out);
+        std::size_t written = 0;
+        for (std::size_t at = 0; at < bytes.size(); at += STEP) {
+            if (stop.stop_requested()) {
+                stopped = true;
+                return std::size_t{0};
+            }
+            written += encode(in + at, std::min(STEP, bytes.size() - at), out + written);
+        }
+        return written;
     });
+    if (stopped) return std::nullopt;
     return text;
 }
 

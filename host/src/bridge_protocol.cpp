@@ -161,28 +161,30 @@ const std::string* string_field(const Json& request, std::string_view key) {
     return found->get_ptr<const std::string*>();
 }
 
-std::optional<ListenerId> listener_field(const Json& request) {
-    const auto found = request.find("listener");
+// The integer field `key` of a request, or nothing when it is missing or out of range.
+std::optional<std::int64_t> integer_field(const Json& request, std::string_view key) {
+    const auto found = request.find(key);
     if (found == request.end() || !found->is_number_integer()) return std::nullopt;
     if (found->is_number_unsigned()) {
         const auto id = found->get<std::uint64_t>();
-        if (id > static_cast<std::uint64_t>(std::numeric_limits<ListenerId>::max()))
+        if (id > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
             return std::nullopt;
-        return static_cast<ListenerId>(id);
+        return static_cast<std::int64_t>(id);
     }
     return found->get<std::int64_t>();
 }
 
 // One request's answer, with its id bound: the first call goes through, later ones are ignored.
-using OnceAnswer = AnswerOnce<bool, const Json&>;
+using OnceAnswer = AnswerOnce<bool, Json>;
 
 std::shared_ptr<OnceAnswer> answer_for(RequestId id, Answer answer) {
-    return std::make_shared<OnceAnswer>(
-        [id, answer = std::move(answer)](bool ok, const Json& value) { answer(id, ok, value); });
+    return std::make_shared<OnceAnswer>([id, answer = std::move(answer)](bool ok, Json value) {
+        answer(id, ok, std::move(value));
+    });
 }
 
-void handle_parsed(const Json& request, const std::shared_ptr<OnceAnswer>& answer,
-                   ListenerRegistry& listeners, CommandContext& context) {
+void handle_parsed(const Json& request, RequestId id, const std::shared_ptr<OnceAnswer>& answer,
+                   ListenerRegistry& listeners, Transfers& transfers, CommandContext& context) {
     const auto refuse = [&](std::string text) { (*answer)(false, Json(std::move(text))); };
     const std::string* kind = string_field(request, "kind");
     if (kind == nullptr) return refuse(texts::invalid_request("kind must be a string"));
@@ -194,13 +196,15 @@ void handle_parsed(const Json& request, const std::shared_ptr<OnceAnswer>& answe
         static const Json NO_ARGUMENTS = Json::object();
         if (args != request.end() && !args->is_object())
             return refuse(texts::invalid_request("args must be an object"));
-        dispatch(*command, args == request.end() ? NO_ARGUMENTS : *args, context,
-                 [answer](CommandResult result) {
-                     if (result)
-                         (*answer)(true, *result);
-                     else
-                         (*answer)(false, Json(std::move(result.error())));
-                 });
+        dispatch(
+            *command, args == request.end() ? NO_ARGUMENTS : *args, context,
+            [answer](CommandResult result) {
+                if (result)
+                    (*answer)(true, std::move(*result));
+                else
+                    (*answer)(false, Json(std::move(result.error())));
+            },
+            transfers.begin(id));
         return;
     }
     if (*kind == "listen") {
@@ -211,9 +215,15 @@ void handle_parsed(const Json& request, const std::shared_ptr<OnceAnswer>& answe
     if (*kind == "unlisten") {
         const std::string* event = string_field(request, "event");
         if (event == nullptr) return refuse(texts::invalid_request("event must be a string"));
-        const auto listener = listener_field(request);
+        const auto listener = integer_field(request, "listener");
         if (!listener) return refuse(texts::invalid_request("listener must be an integer"));
         listeners.remove(*event, *listener);
+        return (*answer)(true, Json(nullptr));
+    }
+    if (*kind == "cancel") {
+        const auto cancelled = integer_field(request, "request");
+        if (!cancelled) return refuse(texts::invalid_request("request must be an integer"));
+        transfers.cancel(*cancelled);
         return (*answer)(true, Json(nullptr));
     }
     refuse(texts::invalid_request("unknown kind " + to_json_text(Json(*kind))));
@@ -246,8 +256,8 @@ std::vector<ListenerId> ListenerRegistry::listeners_of(std::string_view event) c
     return found->second;
 }
 
-void handle_request(std::string_view text, ListenerRegistry& listeners, CommandContext& context,
-                    Answer answer) {
+void handle_request(std::string_view text, ListenerRegistry& listeners, Transfers& transfers,
+                    CommandContext& context, Answer answer) {
     std::shared_ptr<OnceAnswer> once;
     try {
         if (text.size() > MAX_REQUEST_BYTES) {
@@ -267,7 +277,7 @@ void handle_request(std::string_view text, ListenerRegistry& listeners, CommandC
         const auto id = usable_id(request);
         if (!id) return;
         once = answer_for(*id, std::move(answer));
-        handle_parsed(request, once, listeners, context);
+        handle_parsed(request, *id, once, listeners, transfers, context);
     } catch (const std::exception& error) {
         if (once && !once->answered()) (*once)(false, Json(texts::invalid_request(error.what())));
     } catch (...) {

@@ -3,6 +3,7 @@
 //   {"id": n, "kind": "invoke", "cmd": name, "args": {...}}
 //   {"id": n, "kind": "listen", "event": name}
 //   {"id": n, "kind": "unlisten", "event": name, "listener": m}
+//   {"id": n, "kind": "cancel", "request": m}     (the page gave up on call m; answers null)
 // Host to page, scripts evaluated in the page:
 //   window.__vornBridge.reply(id, ok, value)   settles request id once
 //   window.__vornBridge.emit(listener, name, payload)
@@ -17,13 +18,13 @@
 #include <vector>
 
 #include "commands.h"
+#include "transfers.h"
 
 namespace vorn {
 
 // Longer request texts are refused unread: no request of the page comes near this.
 inline constexpr std::size_t MAX_REQUEST_BYTES = 1024 * 1024;
 
-using RequestId = std::int64_t;
 using ListenerId = std::int64_t;
 
 // Event name -> listener ids, in the order they were added. Ids start at 1 and are never reused.
@@ -39,14 +40,17 @@ class ListenerRegistry {
     std::map<std::string, std::vector<ListenerId>, std::less<>> by_event_;
 };
 
-// Answers request `id`: ok with the result, or not ok with the error text as a JSON string.
-using Answer = std::function<void(RequestId id, bool ok, const Json& value)>;
+// Answers request `id`: ok with the result, or not ok with the error text as a JSON string. The
+// value is handed over, so a big answer can be sent on after the call has returned.
+using Answer = std::function<void(RequestId id, bool ok, Json value)>;
 
 // Handles one request text of the page. Every request with a usable id (a positive integer) is
 // answered through `answer` exactly once, now or later (an open dialog answers when it closes);
-// a text without a usable id is dropped. Never throws.
-void handle_request(std::string_view text, ListenerRegistry& listeners, CommandContext& context,
-                    Answer answer);
+// a text without a usable id is dropped. Each command call is begun in `transfers`, whose token
+// its work watches, and a "cancel" stops it; the caller ends it once the answer is delivered.
+// Never throws.
+void handle_request(std::string_view text, ListenerRegistry& listeners, Transfers& transfers,
+                    CommandContext& context, Answer answer);
 
 // "window.__vornBridge.reply(<id>,<true|false>,<value as JSON>)". Invalid UTF-8 in strings is
 // replaced, never thrown over.

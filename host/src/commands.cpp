@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <utility>
 
 #include "answer_once.h"
@@ -29,9 +30,10 @@ CommandResult model_result(std::expected<ModelFile, std::string>&& built) {
 }
 
 // Every way a model file reaches the page reads it here, after the memory check.
-CommandResult read_model(const std::string& path, const AvailableMemory& available) {
+CommandResult read_model(const std::string& path, const AvailableMemory& available,
+                         std::stop_token stop) {
     if (auto refusal = memory_refusal(path, available)) return std::unexpected(std::move(*refusal));
-    return model_result(build_model_file(path));
+    return model_result(build_model_file(path, std::move(stop)));
 }
 
 // The reply of one call: answered once, and with NO_ANSWER when a shell drops the dialog's
@@ -50,33 +52,49 @@ void run_answering(OnceReply& reply, Body&& body) {
     }
 }
 
-CommandResult get_launch_model(LaunchArg& launch_arg, const AvailableMemory& available) {
-    auto taken =
-        launch_arg.with_taken_path([&available](std::optional<std::string> path) -> CommandResult {
+// Reads the model file in the context's background and answers with it there. The result
+// travels from the reading thread to the answering one in `result`, touched by one at a time.
+void read_in_background(const std::string& path, const CommandContext& context,
+                        const std::shared_ptr<OnceReply>& reply, std::stop_token stop) {
+    auto result = std::make_shared<CommandResult>(failure(texts::NO_ANSWER));
+    context.background(
+        [result, path, available = context.available_memory, stop = std::move(stop)] {
+            OnceReply keep([&result](CommandResult done) { *result = std::move(done); });
+            run_answering(keep, [&] { keep(read_model(path, available, stop)); });
+        },
+        [result, reply] { (*reply)(std::move(*result)); });
+}
+
+CommandResult get_launch_model(LaunchArg& launch_arg, const AvailableMemory& available,
+                               const std::stop_token& stop) {
+    auto taken = launch_arg.with_taken_path(
+        [&available, &stop](std::optional<std::string> path) -> CommandResult {
             if (!path || !is_existing_file(*path)) return Json(nullptr);
-            return read_model(*path, available);
+            return read_model(*path, available, stop);
         });
     if (!taken) return std::unexpected(std::move(taken.error()));
     return std::move(*taken);
 }
 
-CommandResult read_model_path(const std::string& file_path, const AvailableMemory& available) {
-    if (!is_existing_file(file_path)) return failure(texts::FILE_NOT_FOUND);
-    if (!is_supported_model_path(file_path)) return failure(texts::UNSUPPORTED_FILE_TYPE);
-    return read_model(file_path, available);
+void read_model_path(const std::string& file_path, const CommandContext& context,
+                     const std::shared_ptr<OnceReply>& reply, std::stop_token stop) {
+    if (!is_existing_file(file_path)) return (*reply)(failure(texts::FILE_NOT_FOUND));
+    if (!is_supported_model_path(file_path)) return (*reply)(failure(texts::UNSUPPORTED_FILE_TYPE));
+    read_in_background(file_path, context, reply, std::move(stop));
 }
 
-void open_model_file(Shell& shell, const AvailableMemory& available,
-                     const std::shared_ptr<OnceReply>& reply) {
+void open_model_file(const CommandContext& context, const std::shared_ptr<OnceReply>& reply,
+                     std::stop_token stop) {
     const DialogFilter filter{std::string(texts::MODEL_FILTER_NAME), MODEL_EXTENSIONS};
-    shell.show_open_dialog(filter, [reply, available](DialogResult picked) {
+    // The context outlives every call it runs (it lives as long as the application).
+    context.shell.show_open_dialog(filter, [&context, reply, stop](DialogResult picked) {
         run_answering(*reply, [&] {
             if (std::holds_alternative<DialogCancelled>(picked)) {
                 (*reply)(Json(nullptr));
             } else if (std::holds_alternative<DialogPickedUri>(picked)) {
                 (*reply)(failure(texts::UNRESOLVED_DIALOG_PATH));
             } else {
-                (*reply)(read_model(std::get<DialogPickedPath>(picked).path, available));
+                read_in_background(std::get<DialogPickedPath>(picked).path, context, reply, stop);
             }
         });
     });
@@ -106,7 +124,13 @@ const std::string* string_argument(const Json& args, std::string_view key) {
 
 }  // namespace
 
-void dispatch(std::string_view name, const Json& args, CommandContext& context, Reply reply) {
+void run_here(Task work, Task then) {
+    work();
+    then();
+}
+
+void dispatch(std::string_view name, const Json& args, CommandContext& context, Reply reply,
+              std::stop_token stop) {
     auto once = std::make_shared<OnceReply>(std::move(reply),
                                             OnceReply::Fallback{failure(texts::NO_ANSWER)});
     const auto with_string = [&](std::string_view key, auto&& body) {
@@ -115,26 +139,24 @@ void dispatch(std::string_view name, const Json& args, CommandContext& context, 
             (*once)(std::unexpected(texts::invalid_argument(name, key)));
             return;
         }
-        run_answering(*once, [&] { (*once)(body(*value)); });
+        run_answering(*once, [&] { body(*value); });
     };
 
     if (name == GET_LAUNCH_MODEL) {
         run_answering(*once, [&] {
-            (*once)(get_launch_model(context.launch_arg, context.available_memory));
+            (*once)(get_launch_model(context.launch_arg, context.available_memory, stop));
         });
     } else if (name == READ_MODEL_PATH) {
-        with_string("filePath", [&](const std::string& path) {
-            return read_model_path(path, context.available_memory);
-        });
+        with_string("filePath",
+                    [&](const std::string& path) { read_model_path(path, context, once, stop); });
     } else if (name == OPEN_MODEL_FILE) {
-        run_answering(*once,
-                      [&] { open_model_file(context.shell, context.available_memory, once); });
+        run_answering(*once, [&] { open_model_file(context, once, stop); });
     } else if (name == OPEN_IN_DEFAULT_APP) {
         with_string("filePath", [&](const std::string& path) {
-            return open_in_default_app(context.shell, path);
+            (*once)(open_in_default_app(context.shell, path));
         });
     } else if (name == OPEN_URL) {
-        with_string("url", [&](const std::string& url) { return open_url(context.shell, url); });
+        with_string("url", [&](const std::string& url) { (*once)(open_url(context.shell, url)); });
     } else {
         (*once)(std::unexpected(texts::unknown_command(name)));
     }

@@ -4,6 +4,7 @@
 #include <expected>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -21,17 +22,29 @@ using Json = nlohmann::ordered_json;
 using CommandResult = std::expected<Json, std::string>;
 using Reply = std::function<void(CommandResult)>;
 
+// Runs `work` away from the thread that answers the page, then `then` back on that thread. The
+// plain form runs both at once, here.
+using Task = std::function<void()>;
+using Background = std::function<void(Task work, Task then)>;
+void run_here(Task work, Task then);
+
 struct CommandContext {
     LaunchArg& launch_arg;
     Shell& shell;
     // Asked before each model file is read; tests hand in a figure of their own.
     AvailableMemory available_memory = machine_available_memory;
+    // Where files from a second launch or the dialog are read and encoded, so that the page's
+    // next calls (a newer load's cancel among them) are heard meanwhile.
+    Background background = run_here;
 };
 
 // Runs the command `name` with the argument record `args` and answers through `reply`, exactly
 // once, possibly later (the open dialog answers when it closes). Unknown names and missing or
-// non-string arguments are refused with the bridge's own error and run no command body.
-void dispatch(std::string_view name, const Json& args, CommandContext& context, Reply reply);
+// non-string arguments are refused with the bridge's own error and run no command body. Once
+// `stop` is requested, a model file still being read or encoded is given up and the call answers
+// texts::LOAD_REPLACED.
+void dispatch(std::string_view name, const Json& args, CommandContext& context, Reply reply,
+              std::stop_token stop = {});
 
 // The five command names, as the page calls them.
 inline constexpr std::string_view GET_LAUNCH_MODEL = "get_launch_model";

@@ -1,6 +1,7 @@
 #include "model_file.h"
 
 #include "read_file.h"
+#include "texts.h"
 #include "utf8.h"
 
 namespace vorn {
@@ -64,12 +65,16 @@ bool is_supported_model_path(std::string_view path) {
     return false;
 }
 
-std::expected<ModelFile, std::string> build_model_file(std::string_view path) {
+std::expected<ModelFile, std::string> build_model_file(std::string_view path,
+                                                       std::stop_token stop) {
+    const auto replaced = [] { return std::unexpected(std::string(texts::LOAD_REPLACED)); };
+    if (stop.stop_requested()) return replaced();
     std::string file_name = model_file_name(path);
     auto bytes = read_whole_file(path);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
-    ModelFile model{std::move(file_name), to_valid_utf8(path), base64_encode(bytes->bytes())};
-    return model;
+    auto data = base64_encode(bytes->bytes(), stop);
+    if (!data) return replaced();
+    return ModelFile{std::move(file_name), to_valid_utf8(path), std::move(*data)};
 }
 
 }  // namespace vorn

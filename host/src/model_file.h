@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <expected>
+#include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -26,12 +28,17 @@ struct ModelFile {
 // here; the two rules differ on purpose.
 bool is_supported_model_path(std::string_view path);
 bool is_existing_file(std::string_view path);
-std::expected<ModelFile, std::string> build_model_file(std::string_view path);
+// Once `stop` is requested, the read or its encoding is given up: the error is
+// texts::LOAD_REPLACED and the file's bytes are let go at once.
+std::expected<ModelFile, std::string> build_model_file(std::string_view path,
+                                                       std::stop_token stop = {});
 
 // The fileName of a ModelFile: the path's last component, trailing separators ignored; "model"
 // when there is none ("", "/", a path ending in "..") or it is not valid UTF-8.
 std::string model_file_name(std::string_view path);
 
 std::string base64_encode(std::span<const std::byte> bytes);
+// The same in steps of a few megabytes; nothing once `stop` is requested.
+std::optional<std::string> base64_encode(std::span<const std::byte> bytes, std::stop_token stop);
 
 }  // namespace vorn

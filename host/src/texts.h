@@ -25,6 +25,9 @@ inline constexpr std::string_view NO_ANSWER = "The command ended without an answ
 inline constexpr std::string_view COMMAND_FAILED = "The command failed.";
 std::string command_failed(std::string_view reason);
 
+// The answer of a model read that the page gave up on; the page no longer listens for it.
+inline constexpr std::string_view LOAD_REPLACED = "The load was replaced by a newer one.";
+
 // Calls that the bridge refuses before any command runs.
 inline constexpr std::string_view INVALID_REQUEST = "Invalid request";
 std::string invalid_request(std::string_view reason);

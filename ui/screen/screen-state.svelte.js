@@ -44,9 +44,12 @@ export class ScreenState {
   #unlistenOpenFile;
   #isStopped = false;
   // Loads may overlap (a drop or a second launch during a load). Each load takes the place of
-  // the one before and aborts it; only the load held here may touch the screen, and the viewer
-  // drops the parts of an aborted one.
+  // the one before and aborts it; only the load held here may touch the screen. An aborted load
+  // stops where it is: the host stops reading and sending its file, the viewer stops parsing it,
+  // and what it holds is let go, so that one load's data at most is alive at a time.
   #currentLoad = null;
+  // The launch file is asked for before its load begins; a newer load aborts the question too.
+  #launchAsk = null;
 
   constructor({ host, createViewer }) {
     this.#host = host;
@@ -67,19 +70,24 @@ export class ScreenState {
 
   stop() {
     this.#isStopped = true;
+    this.#launchAsk?.abort();
     this.#currentLoad?.abort();
     this.#currentLoad = null;
     if (this.#unlistenOpenFile) Promise.resolve(this.#unlistenOpenFile()).catch(() => {});
     this.#viewer?.dispose();
   }
 
-  // The one load routine of every source. `read()` yields the file to show
-  // ({fileName, bytes, path}), or null when there is nothing to show, which `onNothing` handles.
+  // The one load routine of every source. `read(signal)` yields the file to show
+  // ({fileName, bytes, path}), or null when there is nothing to show, which `onNothing` handles;
+  // `signal` aborts when a newer load takes this one's place.
   async load({ read, onNothing = () => {} }) {
     const load = this.#begin();
     try {
-      const file = await read();
-      if (!this.#isCurrent(load)) return;
+      const file = await read(load.signal);
+      if (!this.#isCurrent(load)) {
+        freeBuffer(file?.bytes?.buffer);
+        return;
+      }
       markStage("decoded");
       if (file == null) {
         onNothing();
@@ -101,15 +109,18 @@ export class ScreenState {
   async loadLaunchModel() {
     let record;
     markLoadStart("launch-asked");
+    const ask = (this.#launchAsk = new AbortController());
     try {
-      record = await this.#host.invoke("get_launch_model");
+      record = await this.#host.invoke("get_launch_model", {}, { signal: ask.signal });
       markStage("answer");
     } catch (failure) {
       markLoadEnd();
-      this.showError(failure);
+      if (!ask.signal.aborted) this.showError(failure);
       return;
+    } finally {
+      if (this.#launchAsk === ask) this.#launchAsk = null;
     }
-    if (record == null) return markLoadEnd();
+    if (record == null || ask.signal.aborted) return markLoadEnd();
     // The record's base64 text is as big as the file and a third: it is let go once decoded.
     await this.load({
       read: async () => {
@@ -136,8 +147,8 @@ export class ScreenState {
     this.#clearMessages();
     markLoadStart("path-asked");
     await this.load({
-      read: async () => {
-        const record = await this.#host.invoke("read_model_path", { filePath: path });
+      read: async (signal) => {
+        const record = await this.#host.invoke("read_model_path", { filePath: path }, { signal });
         markStage("answer");
         return unpackModelFile(record, path);
       },
@@ -148,8 +159,8 @@ export class ScreenState {
     if (this.isLoading) return;
     this.#clearMessages();
     await this.load({
-      read: async () => {
-        const record = await this.#host.invoke("open_model_file");
+      read: async (signal) => {
+        const record = await this.#host.invoke("open_model_file", {}, { signal });
         return record == null ? null : unpackModelFile(record, "");
       },
       onNothing: () => (this.statusText = this.currentFileName ? READY_STATUS : IDLE_STATUS),
@@ -213,6 +224,7 @@ export class ScreenState {
   }
 
   #begin() {
+    this.#launchAsk?.abort();
     this.#currentLoad?.abort();
     this.#currentLoad = new AbortController();
     this.isLoading = true;

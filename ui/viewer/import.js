@@ -41,11 +41,14 @@ export function createDefaultMaterial() {
 }
 
 // `manager` (a three.js LoadingManager) hears of the textures that finish loading after the
-// import has returned, so that the view can show them.
-export async function importModel(fileName, bytes, { manager } = {}) {
+// import has returned, so that the view can show them. Once `signal` aborts (a newer file took
+// this one's place) the import stops at its next step, rejecting with the signal's reason, and
+// frees what it made.
+export async function importModel(fileName, bytes, { manager, signal } = {}) {
   const extension = fileExtension(fileName);
   if (extension === "3mf") {
-    const objects = await withExactBuffer(bytes, (buffer) => parseThreeMf(buffer, manager));
+    const objects = await withExactBuffer(bytes, (buffer) => parseThreeMf(buffer, manager, signal));
+    throwIfAbortedFreeing(signal, objects);
     return withCleanupOnFailure(objects, () => {
       // Plates show their objects where the build places them, so they are copied before each
       // object is moved to its own origin.
@@ -60,8 +63,15 @@ export async function importModel(fileName, bytes, { manager } = {}) {
         : withPlates(parts, plates, (root) => makeModelPart(root, fileName, 2, 0));
     });
   }
-  const object = await parseByExtension(extension, bytes, manager);
+  const object = await parseByExtension(extension, bytes, manager, signal);
+  throwIfAbortedFreeing(signal, [object]);
   return withCleanupOnFailure([object], () => [makeModelPart(object, fileName, 1, 0)]);
+}
+
+function throwIfAbortedFreeing(signal, objects) {
+  if (!signal?.aborted) return;
+  disposeParts(objects.map((object) => ({ object })));
+  signal.throwIfAborted();
 }
 
 // A failure after parsing must not leave half-made parts holding geometries nobody disposes.
@@ -82,12 +92,19 @@ const PARSERS = {
   glb: parseGltf,
 };
 
-export async function parseByExtension(extension, bytes, manager) {
+export async function parseByExtension(extension, bytes, manager, signal) {
   const parse = Object.hasOwn(PARSERS, extension) ? PARSERS[extension] : null;
   // Names the extension, unlike the host's "Unsupported file type." and the screen's refusal of a
   // dropped file; the three texts differ on purpose.
   if (!parse) throw new Error(`Unsupported file type: .${extension || "unknown"}`);
-  return withExactBuffer(bytes, (buffer) => parse(buffer, manager));
+  return withExactBuffer(bytes, (buffer) => parse(buffer, manager, signal));
+}
+
+// A parser's module, loaded before the parse; a load given up meanwhile goes no further.
+async function loadParser(key, signal) {
+  const module = await loadModule(key);
+  signal?.throwIfAborted();
+  return module;
 }
 
 // Runs `parse` on the file's exact buffer. The parsers copy what they keep, so a copy made for
@@ -101,21 +118,21 @@ async function withExactBuffer(bytes, parse) {
   }
 }
 
-async function parseStl(buffer) {
-  const { STLLoader } = await loadModule("stl");
+async function parseStl(buffer, _manager, signal) {
+  const { STLLoader } = await loadParser("stl", signal);
   return meshFromGeometry(new STLLoader().parse(buffer), "model");
 }
 
-async function parsePly(buffer) {
-  const { PLYLoader } = await loadModule("ply");
+async function parsePly(buffer, _manager, signal) {
+  const { PLYLoader } = await loadParser("ply", signal);
   checkPly(new Uint8Array(buffer));
   return meshFromGeometry(new PLYLoader().parse(buffer), "model");
 }
 
-async function parseObj(buffer) {
+async function parseObj(buffer, _manager, signal) {
   const simple = scanSimpleObj(new Uint8Array(buffer));
   if (simple) return applyDefaultMaterials(objGroupFromArrays(simple));
-  const { OBJLoader } = await loadModule("obj");
+  const { OBJLoader } = await loadParser("obj", signal);
   const text = new TextDecoder().decode(buffer);
   const group = applyDefaultMaterials(new OBJLoader().parse(text));
   // A corner naming a vertex that is not there comes out of the parser as coordinates that are
@@ -149,8 +166,8 @@ function objGroupFromArrays({ positions, normals }) {
   return group;
 }
 
-async function parseGltf(buffer, manager) {
-  const { GLTFLoader } = await loadModule("gltf");
+async function parseGltf(buffer, manager, signal) {
+  const { GLTFLoader } = await loadParser("gltf", signal);
   const loader = new GLTFLoader(manager);
   loader.register(embeddedResourcesOnly);
   return new Promise((resolve, reject) => {

@@ -21,11 +21,14 @@ const MODEL_RELATIONSHIPS = /_rels\/[^/]*\.model\.rels$/i;
 // Before the parser sees a package, its entries are unzipped within a budget, searched for
 // document type declarations and counted, so a hostile package is refused with a message rather
 // than taking the page's memory. Unflattened, the parser is given the package as written: its
-// own unzip allocates what the entries declare, which the budget has already checked.
-export async function parseThreeMf(buffer, manager) {
+// own unzip allocates what the entries declare, which the budget has already checked. Once
+// `signal` aborts, the work stops at its next step.
+export async function parseThreeMf(buffer, manager, signal) {
   const { ThreeMFLoader } = await loadModule("3mf");
+  signal?.throwIfAborted();
   const loader = new ThreeMFLoader(manager);
   const entries = await unzipPackage(buffer);
+  signal?.throwIfAborted();
   refuseDocumentTypes(entries);
   const flattened = flattenEntries(entries);
   // Slicer projects keep colours and plates where the parser does not look.
@@ -38,9 +41,11 @@ export async function parseThreeMf(buffer, manager) {
     return show(loader.parse(buffer));
   }
   refuseOversizedBuild(flattened);
+  const stored = await zipStored(flattened);
+  signal?.throwIfAborted();
   let group;
   try {
-    group = loader.parse(await zipStored(flattened));
+    group = loader.parse(stored);
   } catch (error) {
     // The rewrite may have produced something the parser rejects; the package as written may
     // still show. When it fails too, the first error is the one that describes the real file.

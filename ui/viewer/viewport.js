@@ -163,7 +163,7 @@ export function createViewer(container, { colors, importer = defaultImporter, on
     const isCancelled = () => disposed || signal?.aborted === true;
     let parts;
     try {
-      parts = await importer.importModel(fileName, bytes, { manager: resources });
+      parts = await importer.importModel(fileName, bytes, { manager: resources, signal });
       performance.mark("vorn:parsed");
     } catch (error) {
       if (isCancelled()) throw supersededError();

@@ -32,12 +32,14 @@ class Bridge : public ::testing::Test {
     LaunchArg launch{std::nullopt};
     CommandContext context{launch, shell};
     ListenerRegistry listeners;
+    Transfers transfers;
     std::vector<Answered> answers;
 
     void send(std::string_view text) {
-        handle_request(text, listeners, context, [this](RequestId id, bool ok, const Json& value) {
-            answers.push_back({id, ok, value});
-        });
+        handle_request(text, listeners, transfers, context,
+                       [this](RequestId id, bool ok, const Json& value) {
+                           answers.push_back({id, ok, value});
+                       });
     }
 };
 
@@ -103,6 +105,11 @@ TEST_F(Bridge, MalformedRequestsAreAnsweredWhenTheyHaveAnIdAndDroppedOtherwise) 
          {}},  // too long, and the id is not where the page's bridge puts it
         {std::string("{\"id\":21,\"kind\":\"invoke\"\0}", 27),
          refused(21, "Invalid request: not a JSON text")},
+        {R"({"id":22,"kind":"cancel"})",
+         refused(22, "Invalid request: request must be an integer")},
+        {R"({"id":23,"kind":"cancel","request":"5"})",
+         refused(23, "Invalid request: request must be an integer")},
+        {R"({"id":24,"kind":"cancel","request":99})", {{24, true, Json(nullptr)}}},
     };
     for (const Case& c : cases) {
         answers.clear();
@@ -135,10 +142,70 @@ TEST_F(Bridge, ADialogCallIsAnsweredOnceWhenItCloses) {
     EXPECT_EQ(answers[1].value["fileName"], "part.obj");
 }
 
+// Reads that the test runs by hand, as a background thread would once it got to them.
+struct HeldReads {
+    std::vector<std::pair<Task, Task>> held;
+    void run(std::size_t index) {
+        held[index].first();
+        held[index].second();
+    }
+};
+
+TEST_F(Bridge, ACancelStopsTheReadOfTheCallItNamesAndNoOther) {
+    HeldReads reads;
+    context.background = [&reads](Task work, Task then) {
+        reads.held.emplace_back(std::move(work), std::move(then));
+    };
+    const std::string part = dir.write("part.stl", "abc");
+    const auto read = [&](int id) {
+        return Json{{"id", id},
+                    {"kind", "invoke"},
+                    {"cmd", "read_model_path"},
+                    {"args", {{"filePath", part}}}}
+            .dump();
+    };
+    send(read(1));
+    send(read(2));
+    send(R"({"id":3,"kind":"cancel","request":1})");
+    ASSERT_EQ(answers, (std::vector<Answered>{{3, true, Json(nullptr)}}));
+    EXPECT_TRUE(transfers.token(1).stop_requested());
+    EXPECT_FALSE(transfers.token(2).stop_requested());
+
+    ASSERT_EQ(reads.held.size(), 2u);
+    reads.run(0);
+    reads.run(1);
+    const Json model = {{"fileName", "part.stl"}, {"filePath", part}, {"data", "YWJj"}};
+    EXPECT_EQ(answers,
+              (std::vector<Answered>{{3, true, Json(nullptr)},
+                                     {1, false, Json("The load was replaced by a newer one.")},
+                                     {2, true, model}}));
+}
+
+TEST_F(Bridge, AnAnswerReadyBeforeItsCancelIsStillMarkedStoppedForItsDelivery) {
+    HeldReads reads;
+    context.background = [&reads](Task work, Task then) {
+        reads.held.emplace_back(std::move(work), std::move(then));
+    };
+    const std::string part = dir.write("part.stl", "abc");
+    send(Json{
+        {"id", 7}, {"kind", "invoke"}, {"cmd", "read_model_path"}, {"args", {{"filePath", part}}}}
+             .dump());
+    reads.held[0].first();  // read and encoded, the answer not yet given
+    send(R"({"id":8,"kind":"cancel","request":7})");
+    reads.held[0].second();
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[1].id, 7);
+    // The answer exists, but the delivery that asks for the call's token is told to give it up
+    // until the delivery ends the call.
+    EXPECT_TRUE(transfers.token(7).stop_requested());
+    transfers.end(7);
+    EXPECT_FALSE(transfers.token(7).stop_requested());
+}
+
 TEST_F(Bridge, AnAnswerThatThrowsDoesNotEscape) {
     int calls = 0;
     EXPECT_NO_THROW(handle_request(R"({"id":1,"kind":"listen","event":"open-file"})", listeners,
-                                   context, [&](RequestId, bool, const Json&) {
+                                   transfers, context, [&](RequestId, bool, const Json&) {
                                        ++calls;
                                        throw std::runtime_error("page gone");
                                    }));

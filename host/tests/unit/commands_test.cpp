@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <stop_token>
 
 #include "bridge_protocol.h"
 #include "memory_budget.h"
@@ -25,12 +26,15 @@ struct Outcome {
 };
 
 std::shared_ptr<Outcome> call(CommandContext& context, std::string_view name,
-                              const Json& args = Json::object()) {
+                              const Json& args = Json::object(), std::stop_token stop = {}) {
     auto outcome = std::make_shared<Outcome>();
-    dispatch(name, args, context, [outcome](CommandResult result) {
-        ++outcome->replies;
-        outcome->result = std::move(result);
-    });
+    dispatch(
+        name, args, context,
+        [outcome](CommandResult result) {
+            ++outcome->replies;
+            outcome->result = std::move(result);
+        },
+        std::move(stop));
     return outcome;
 }
 
@@ -234,6 +238,56 @@ TEST_F(Commands, ADialogThatNeverCallsBackStillEndsTheCall) {
     shell.drop_dialog_callback = true;
     const auto outcome = call(*context, "open_model_file");
     expect_error(*outcome, "The command ended without an answer.");
+}
+
+// A load the page gave up on reads nothing more: every way a model file is read stops, and the
+// call answers that it was replaced. Second launches and the dialog read in the background.
+TEST_F(Commands, AStoppedCallGivesUpItsRead) {
+    const std::string part = dir.write("part.stl", "abc");
+    std::stop_source stopped;
+    stopped.request_stop();
+    struct Case {
+        std::string_view command;
+        Json args;
+        bool in_background;
+    };
+    const Case cases[] = {
+        {"get_launch_model", Json::object(), false},
+        {"read_model_path", {{"filePath", part}}, true},
+        {"open_model_file", Json::object(), true},
+    };
+    for (const Case& c : cases) {
+        for (const bool stop : {false, true}) {
+            launch_with(part);
+            shell.dialog_answer = DialogPickedPath{part};
+            int in_background = 0;
+            context->background = [&in_background](Task work, Task then) {
+                ++in_background;
+                work();
+                then();
+            };
+            const auto outcome =
+                call(*context, c.command, c.args, stop ? stopped.get_token() : std::stop_token());
+            EXPECT_EQ(in_background, c.in_background ? 1 : 0) << c.command;
+            if (stop)
+                expect_error(*outcome, "The load was replaced by a newer one.", c.command);
+            else
+                expect_model(*outcome, "part.stl", part, "YWJj");
+        }
+    }
+}
+
+TEST_F(Commands, ABackgroundReadAnswersOnlyWhenItComesBack) {
+    const std::string part = dir.write("part.stl", "abc");
+    Task back;
+    context->background = [&back](Task work, Task then) {
+        work();
+        back = std::move(then);
+    };
+    const auto outcome = call(*context, "read_model_path", {{"filePath", part}});
+    EXPECT_EQ(outcome->replies, 0);
+    back();
+    expect_model(*outcome, "part.stl", part, "YWJj");
 }
 
 TEST_F(Commands, OpenInDefaultApp) {

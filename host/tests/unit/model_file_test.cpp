@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <random>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -155,6 +157,35 @@ TEST(Base64, LargeRandomBufferRoundTrips) {
                   std::string::npos);
         EXPECT_EQ(test::base64_decode(text), bytes) << "size " << size;
     }
+}
+
+TEST(Base64, StepsJoinSeamlesslyAndAStopGivesNothing) {
+    std::mt19937_64 random(20261215);
+    // Across the first step boundary (12 MiB of input), with each padding.
+    for (const std::size_t size :
+         {std::size_t{12 * 1024 * 1024 + 1}, std::size_t{25 * 1024 * 1024}}) {
+        std::vector<std::byte> bytes(size);
+        for (std::byte& b : bytes) b = static_cast<std::byte>(random());
+        const auto text = base64_encode(bytes, std::stop_token());
+        ASSERT_TRUE(text);
+        EXPECT_EQ(*text, base64_encode(bytes)) << "size " << size;
+        const std::string decoded = test::base64_decode(*text);
+        EXPECT_TRUE(decoded.size() == size && std::memcmp(decoded.data(), bytes.data(), size) == 0)
+            << "size " << size;
+    }
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_FALSE(base64_encode(std::vector<std::byte>(9), stop.get_token()));
+}
+
+TEST(BuildModelFile, AStoppedReadIsReplaced) {
+    test::ScratchDir dir;
+    const std::string part = dir.write("part.stl", "abc");
+    std::stop_source stop;
+    stop.request_stop();
+    const auto built = build_model_file(part, stop.get_token());
+    ASSERT_FALSE(built);
+    EXPECT_EQ(built.error(), "The load was replaced by a newer one.");
 }
 
 TEST(BuildModelFile, SmallFilesAndPadding) {

@@ -16,10 +16,11 @@ class PageEventsTest : public ::testing::Test {
     LaunchArg launch{std::nullopt};
     CommandContext context{launch, shell};
     PageEvents events;
+    Transfers transfers;
     std::vector<std::string> ran;  // answers and event scripts, in the order the page gets them
 
     void send(std::string_view text) {
-        handle_request(text, events.listeners(), context,
+        handle_request(text, events.listeners(), transfers, context,
                        [this](RequestId id, bool ok, const Json& value) {
                            ran.push_back(reply_script(id, ok, value));
                        });

@@ -91,6 +91,46 @@ describe("invoke", () => {
   });
 });
 
+describe("invoke with a signal", () => {
+  it("gives up a call when its signal aborts: the host is told, its pieces and answer dropped", async () => {
+    const load = new AbortController();
+    const call = bridge.invoke("read_model_path", { filePath: "big.stl" }, { signal: load.signal });
+    const { id } = lastRequest();
+    const kept = bridge.invoke("read_model_path", { filePath: "next.stl" });
+    const keptId = lastRequest().id;
+    window.__vornBridge.part(id, 0, "AAAA");
+    window.__vornBridge.part(keptId, 0, "BBBB");
+
+    load.abort();
+    await expect(call).rejects.toMatchObject({ name: "AbortError" });
+    const cancel = lastRequest();
+    expect(cancel).toEqual({ id: cancel.id, kind: "cancel", request: id });
+    window.__vornBridge.reply(cancel.id, true, null);
+    // What still comes of the given-up call is neither kept nor delivered.
+    window.__vornBridge.part(id, 0, "CCCC");
+    expect(window.__vornBridge.take(id, 0)).toBe("");
+    window.__vornBridge.reply(id, true, "too late");
+    // The other call's pieces are untouched.
+    window.__vornBridge.reply(keptId, true, window.__vornBridge.take(keptId, 0));
+    await expect(kept).resolves.toBe("BBBB");
+  });
+
+  it("a signal that aborts after the answer changes nothing, and one aborted before sends nothing", async () => {
+    const load = new AbortController();
+    const call = bridge.invoke("get_launch_model", {}, { signal: load.signal });
+    window.__vornBridge.reply(lastRequest().id, true, "answer");
+    await expect(call).resolves.toBe("answer");
+    const before = sent.length;
+    load.abort();
+    expect(sent).toHaveLength(before);
+
+    await expect(
+      bridge.invoke("get_launch_model", {}, { signal: load.signal }),
+    ).rejects.toMatchObject({ name: "AbortError" });
+    expect(sent).toHaveLength(before);
+  });
+});
+
 describe("listen", () => {
   it("delivers events to its handler until unlistened", async () => {
     const received = [];

@@ -1,7 +1,9 @@
 import { describe, expect, it, vi } from "vitest";
 import { createModuleCache } from "../../viewer/loaders.js";
 import { importModel } from "../../viewer/import.js";
-import { BOX_QUADS, asciiPly, boxCorners } from "./fixtures/models.js";
+import { BufferGeometry } from "three";
+import { EXPORTED_FIXTURES } from "./fixtures/exported.js";
+import { BOX_QUADS, asciiPly, boxCorners, boxObj, text } from "./fixtures/models.js";
 
 describe("createModuleCache", () => {
   it("loads a module once and hands the same promise to every caller", async () => {
@@ -47,5 +49,40 @@ describe("importModel and parser modules", () => {
     vi.doUnmock("three/examples/jsm/loaders/PLYLoader.js");
     const [part] = await importModel("box.ply", box);
     expect(part.stats.faces).toBe(12);
+  });
+});
+
+// A load that a newer one replaced stops at its next step instead of parsing on.
+describe("importModel with a signal", () => {
+  it.each(EXPORTED_FIXTURES.map((fixture) => [fixture.file, fixture]))(
+    "%s: aborted while the import runs, it rejects with the abort and returns no parts",
+    async (file, fixture) => {
+      const load = new AbortController();
+      const importing = importModel(file, fixture.bytes(), { signal: load.signal });
+      load.abort();
+      await expect(importing).rejects.toMatchObject({ name: "AbortError" });
+    },
+  );
+
+  it("an import whose signal never aborts gives its parts", async () => {
+    const load = new AbortController();
+    const parts = await importModel("box.ply", asciiPly(boxCorners(), BOX_QUADS), {
+      signal: load.signal,
+    });
+    expect(parts.map((part) => part.stats.faces)).toEqual([12]);
+  });
+
+  it("disposes what it parsed before it saw the abort", async () => {
+    const load = new AbortController();
+    const dispose = vi.spyOn(BufferGeometry.prototype, "dispose");
+    try {
+      // The simple OBJ reader parses without waiting for a module: the abort is seen after it.
+      const importing = importModel("box.obj", text(boxObj()), { signal: load.signal });
+      load.abort();
+      await expect(importing).rejects.toMatchObject({ name: "AbortError" });
+      expect(dispose).toHaveBeenCalledTimes(1);
+    } finally {
+      dispose.mockRestore();
+    }
   });
 });

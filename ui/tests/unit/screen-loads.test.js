@@ -83,6 +83,57 @@ describe("overlapping loads", () => {
   });
 });
 
+describe("a newer load stops the older one's host work", () => {
+  it("each read from the host carries its load's signal, aborted once a newer load begins", async () => {
+    const older = deferred();
+    const { screen, host } = startScreen({ host: fakeHost({ read_model_path: older }) });
+    await settle();
+    const path = screen.openPath("/m/old.stl");
+    await settle();
+    const asked = host.signals.read_model_path;
+    expect(asked.aborted).toBe(false);
+    const drop = screen.handleDrop(dropEvent([droppedFile("new.stl")]));
+    expect(asked.aborted).toBe(true);
+    older.reject(asked.reason);
+    await Promise.all([path, drop]);
+    expect([screen.currentFileName, screen.errorText, screen.statusText]).toEqual([
+      "new.stl",
+      "",
+      "Ready",
+    ]);
+  });
+
+  it("a second launch while the launch file is still asked for takes its place", async () => {
+    const launch = deferred();
+    const host = fakeHost({ get_launch_model: launch, read_model_path: record("second.stl") });
+    const { screen, viewer } = startScreen({ host });
+    await settle();
+    expect(host.signals.get_launch_model.aborted).toBe(false);
+    await host.handlers["open-file"]({ payload: "/m/second.stl" });
+    expect(host.signals.get_launch_model.aborted).toBe(true);
+    // The host's answer came all the same (it was on its way): it is not shown.
+    launch.resolve(record("launch.stl"));
+    await settle();
+    expect(viewer.loads.map((load) => load.fileName)).toEqual(["second.stl"]);
+    expect([screen.currentFileName, screen.errorText, screen.isLoading]).toEqual([
+      "second.stl",
+      "",
+      false,
+    ]);
+  });
+
+  it("the launch question given up on shows no error", async () => {
+    const launch = deferred();
+    const host = fakeHost({ get_launch_model: launch, read_model_path: record("second.stl") });
+    const { screen } = startScreen({ host });
+    await settle();
+    await host.handlers["open-file"]({ payload: "/m/second.stl" });
+    launch.reject(host.signals.get_launch_model.reason);
+    await settle();
+    expect([screen.currentFileName, screen.errorText]).toEqual(["second.stl", ""]);
+  });
+});
+
 describe("shut-down", () => {
   it("ends the subscription, disposes the viewer and drops the running load", async () => {
     const viewer = fakeViewer({ hold: true });

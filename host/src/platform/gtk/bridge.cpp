@@ -26,6 +26,7 @@ struct Bridge {
     WebKitUserContentManager* manager;  // a reference of ours
     CommandContext& context;
     PageEvents events;
+    Transfers transfers;
     std::uint64_t document = 0;
 
     Bridge(WebKitWebView* web_view, CommandContext& commands)
@@ -54,11 +55,16 @@ void on_script_message(WebKitUserContentManager*, JSCValue* message, gpointer da
 
     const std::weak_ptr<Bridge> weak = *static_cast<BridgeHandle*>(data);
     const std::uint64_t document = bridge.document;
-    handle_request(text, bridge.events.listeners(), bridge.context,
-                   [weak, document](RequestId id, bool ok, const Json& value) {
+    handle_request(text, bridge.events.listeners(), bridge.transfers, bridge.context,
+                   [weak, document](RequestId id, bool ok, Json value) {
                        const BridgeHandle alive = weak.lock();
                        if (!alive || alive->document != document) return;
-                       deliver_reply(alive->view, id, ok, value);
+                       deliver_reply(alive->view, id, ok, std::move(value),
+                                     alive->transfers.token(id), [weak, document, id] {
+                                         const BridgeHandle still = weak.lock();
+                                         if (still && still->document == document)
+                                             still->transfers.end(id);
+                                     });
                    });
     // After the answer to a "listen": the page has its listener in place when these run.
     for (std::string& script : bridge.events.release_held())
@@ -71,6 +77,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     // A new document starts with no pending calls and no listeners.
     bridge.document++;
     bridge.events.new_document();
+    bridge.transfers.cancel_all();
 }
 
 void release_bridge(gpointer data, GObject*) {

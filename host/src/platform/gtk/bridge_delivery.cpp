@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -15,6 +16,8 @@ namespace {
 constexpr std::size_t BIG_STRING = 64 * 1024;
 // Measured with 100 MB files: 2 MiB pieces were faster than 8 MiB ones or one whole text.
 constexpr std::size_t PIECE = 2 * 1024 * 1024;
+// Pieces sent ahead of what the page has taken in: enough to keep both processes busy.
+constexpr int PIECES_ON_THE_WAY = 3;
 
 bool is_plain_ascii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) {
@@ -81,15 +84,64 @@ GVariant* ascii_variant(std::string_view text) {
     return variant;
 }
 
-void send_piece_in_script(WebKitWebView* view, const std::string& prefix, std::string_view piece) {
+// One big answer on its way to the page, a few pieces at a time.
+struct Delivery {
+    WebKitWebView* view;  // a reference of ours
+    RequestId id = 0;
+    Json value;
+    std::string reply;
+    std::vector<const std::string*> big;
+    std::stop_token stop;
+    std::function<void()> done;
+    std::size_t text = 0;  // the big string whose pieces go now
+    std::size_t at = 0;    // where its next piece starts
+    std::size_t sent = 0;
+    int on_the_way = 0;
+    bool finished = false;
+
+    Delivery(WebKitWebView* web_view, Json answer, std::stop_token stopped,
+             std::function<void()> when_done)
+        : view(WEBKIT_WEB_VIEW(g_object_ref(web_view))),
+          value(std::move(answer)),
+          stop(std::move(stopped)),
+          done(std::move(when_done)) {}
+    Delivery(const Delivery&) = delete;
+    Delivery& operator=(const Delivery&) = delete;
+    ~Delivery() { g_object_unref(view); }
+};
+
+using DeliveryHandle = std::shared_ptr<Delivery>;
+
+void send_pieces(const DeliveryHandle& delivery);
+
+// Called when the page has taken a piece in (or failed to): the next one may go.
+void on_piece_taken(GObject* source, GAsyncResult* result, gpointer data, bool as_argument) {
+    std::unique_ptr<DeliveryHandle> delivery(static_cast<DeliveryHandle*>(data));
+    auto* view = WEBKIT_WEB_VIEW(source);
+    JSCValue* value =
+        as_argument ? webkit_web_view_call_async_javascript_function_finish(view, result, nullptr)
+                    : webkit_web_view_evaluate_javascript_finish(view, result, nullptr);
+    if (value != nullptr) g_object_unref(value);
+    (*delivery)->on_the_way--;
+    send_pieces(*delivery);
+}
+
+void send_piece_in_script(const DeliveryHandle& delivery, const std::string& prefix,
+                          std::string_view piece) {
     std::string script;
     script.reserve(prefix.size() + piece.size() + 3);
     script.append(prefix).push_back('"');
     script.append(piece).append("\")");
-    evaluate_in_page(view, std::move(script));
+    webkit_web_view_evaluate_javascript(
+        delivery->view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+        nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            on_piece_taken(source, result, data, false);
+        },
+        new DeliveryHandle(delivery));
 }
 
-void send_piece_as_argument(WebKitWebView* view, const std::string& prefix,
+void send_piece_as_argument(const DeliveryHandle& delivery, const std::string& prefix,
                             std::string_view piece) {
     const std::string body = prefix + "p)";
     GVariantBuilder arguments;
@@ -98,10 +150,54 @@ void send_piece_as_argument(WebKitWebView* view, const std::string& prefix,
     // The arguments are held by a reference of our own and let go after the call, which copies
     // what it needs: handed over floating, the piece was never freed (2 MiB each time).
     GVariant* held = g_variant_ref_sink(g_variant_builder_end(&arguments));
-    webkit_web_view_call_async_javascript_function(view, body.data(),
-                                                   static_cast<gssize>(body.size()), held, nullptr,
-                                                   nullptr, nullptr, nullptr, nullptr);
+    webkit_web_view_call_async_javascript_function(
+        delivery->view, body.data(), static_cast<gssize>(body.size()), held, nullptr, nullptr,
+        nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            on_piece_taken(source, result, data, true);
+        },
+        new DeliveryHandle(delivery));
     g_variant_unref(held);
+}
+
+// Ends the delivery: the reply goes last, so it finds all pieces in place and the page learns
+// the answer once; a delivery the page gave up on sends nothing more.
+void finish(Delivery& delivery) {
+    delivery.finished = true;
+    if (!delivery.stop.stop_requested()) evaluate_in_page(delivery.view, std::move(delivery.reply));
+    delivery.value = Json();
+    delivery.reply = std::string();
+    if (delivery.done) std::exchange(delivery.done, nullptr)();
+}
+
+// Long texts go ahead in pieces, so that the page's process takes in one piece while this one
+// prepares the next. A piece inside a script text costs the page most (it is lexed there); a
+// piece handed over as a call argument costs this process most (it converts the argument into a
+// script value): taking turns between the two keeps both processes busy. Both ways of running
+// script keep their order. Only PIECES_ON_THE_WAY are sent ahead of what the page has taken in,
+// so that a newer load's cancel is heard before the rest of an older answer is sent.
+void send_pieces(const DeliveryHandle& delivery) {
+    Delivery& d = *delivery;
+    if (d.finished) return;
+    if (d.stop.stop_requested()) return finish(d);
+    while (d.on_the_way < PIECES_ON_THE_WAY && d.text < d.big.size()) {
+        const std::string_view text = *d.big[d.text];
+        std::string prefix = "window.__vornBridge.part(";
+        prefix.append(std::to_string(d.id)).push_back(',');
+        prefix.append(std::to_string(d.text)).push_back(',');
+        const std::string_view piece = text.substr(d.at, PIECE);
+        d.on_the_way++;
+        if (d.sent++ % 2 == 0)
+            send_piece_in_script(delivery, prefix, piece);
+        else
+            send_piece_as_argument(delivery, prefix, piece);
+        d.at += PIECE;
+        if (d.at >= text.size()) {
+            d.text++;
+            d.at = 0;
+        }
+    }
+    if (d.text >= d.big.size()) finish(d);
 }
 
 }  // namespace
@@ -111,38 +207,21 @@ void evaluate_in_page(WebKitWebView* view, std::string script) {
                                         nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
-void deliver_reply(WebKitWebView* view, RequestId id, bool ok, const Json& value) {
+void deliver_reply(WebKitWebView* view, RequestId id, bool ok, Json value, std::stop_token stop,
+                   std::function<void()> done) {
     if (!holds_big_string(value)) {
-        evaluate_in_page(view, reply_script(id, ok, value));
+        if (!stop.stop_requested()) evaluate_in_page(view, reply_script(id, ok, value));
+        if (done) done();
         return;
     }
-    std::vector<const std::string*> big;
-    std::string reply = "window.__vornBridge.reply(";
-    reply.append(std::to_string(id)).append(ok ? ",true," : ",false,");
-    append_expression(reply, value, id, big);
-    reply.push_back(')');
-
-    // Long texts go ahead in pieces, so that the page's process takes in one piece while this
-    // one prepares the next. A piece inside a script text costs the page most (it is lexed
-    // there); a piece handed over as a call argument costs this process most (it converts the
-    // argument into a script value): taking turns between the two keeps both processes busy.
-    // Both ways of running script keep their order, and the reply goes last, so it finds all
-    // pieces in place and the page learns the answer once.
-    std::size_t sent = 0;
-    for (std::size_t index = 0; index < big.size(); ++index) {
-        std::string prefix = "window.__vornBridge.part(";
-        prefix.append(std::to_string(id)).push_back(',');
-        prefix.append(std::to_string(index)).push_back(',');
-        const std::string_view text = *big[index];
-        for (std::size_t at = 0; at < text.size(); at += PIECE, ++sent) {
-            const std::string_view piece = text.substr(at, PIECE);
-            if (sent % 2 == 0)
-                send_piece_in_script(view, prefix, piece);
-            else
-                send_piece_as_argument(view, prefix, piece);
-        }
-    }
-    evaluate_in_page(view, std::move(reply));
+    auto delivery =
+        std::make_shared<Delivery>(view, std::move(value), std::move(stop), std::move(done));
+    delivery->reply = "window.__vornBridge.reply(";
+    delivery->reply.append(std::to_string(id)).append(ok ? ",true," : ",false,");
+    append_expression(delivery->reply, delivery->value, id, delivery->big);
+    delivery->reply.push_back(')');
+    delivery->id = id;
+    send_pieces(delivery);
 }
 
 }  // namespace vorn::gtk

@@ -13,6 +13,7 @@
 #include "../../launch.h"
 #include "../../session_bus_address.h"
 #include "application.h"
+#include "background.h"
 #include "exit_codes.h"
 #include "gtk_shell.h"
 
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     vorn::gtk::GtkShell shell;
     host.shell = &shell;
     vorn::CommandContext commands{launch_arg, shell};
+    commands.background = vorn::gtk::run_in_background;
     host.commands = &commands;
 
     std::expected<vorn::Config, std::string> config = std::unexpected("not built");
