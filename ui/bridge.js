@@ -14,6 +14,8 @@
 const pending = new Map();
 const listeners = new Map();
 const pieces = new Map();
+// Ids of calls given up on; the host may have sent some of their answer before it heard.
+const givenUp = new Set();
 let nextId = 1;
 
 function post(message) {
@@ -30,6 +32,7 @@ function post(message) {
 }
 
 function reply(id, ok, value) {
+  givenUp.delete(id);
   const call = pending.get(id);
   if (!call) return;
   pending.delete(id);
@@ -42,8 +45,8 @@ function emit(listenerId, name, payload) {
 }
 
 function part(id, index, piece) {
-  // The pieces of an answer nobody waits for any more are not kept.
-  if (!pending.has(id)) return;
+  // The pieces of an answer given up on are not kept.
+  if (givenUp.has(id)) return;
   const key = `${id}:${index}`;
   const list = pieces.get(key);
   if (list) list.push(piece);
@@ -71,6 +74,7 @@ export function invoke(name, args = {}, { signal } = {}) {
     const call = pending.get(id);
     if (!call) return;
     pending.delete(id);
+    givenUp.add(id);
     dropPieces(id);
     post({ kind: "cancel", request: id }).catch(() => {});
     call.reject(signal.reason);

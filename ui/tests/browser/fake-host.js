@@ -34,7 +34,7 @@ function fakeHostInPage(rules) {
 
   function receive(text) {
     const message = JSON.parse(text);
-    state.messages.push(`${message.kind} ${message.cmd ?? message.event}`);
+    state.messages.push(`${message.kind} ${message.cmd ?? message.event ?? message.request}`);
     if (message.kind === "invoke") {
       state.calls.push({ cmd: message.cmd, args: message.args });
       const rule = state.rules[message.cmd] ?? {
@@ -46,6 +46,8 @@ function fakeHostInPage(rules) {
     } else if (message.kind === "listen") {
       if (state.rules.listen?.hold) state.held.push({ id: message.id, cmd: "listen", message });
       else subscribe(message);
+    } else if (message.kind === "cancel") {
+      reply(message.id, true, null);
     } else if (message.kind === "unlisten") {
       state.unlistened.push(message.listener);
       state.listeners = state.listeners.filter((entry) => entry.listener !== message.listener);
