@@ -21,6 +21,8 @@ import { modelCount } from "./model-entries.js";
 // 3D view or throws when it cannot start.
 export class ScreenState {
   currentFileName = $state("");
+  // The file whose model the view shows: a failed load names its file above but keeps this one.
+  shownFileName = $state("");
   statusText = $state(IDLE_STATUS);
   errorText = $state("");
   recoveryHint = $state("");
@@ -261,6 +263,7 @@ export class ScreenState {
       freeBuffer(bytes.buffer);
     }
     if (!this.#isCurrent(load)) return;
+    this.shownFileName = fileName;
     this.modelList = entries;
     this.selectedModelIndex = 0;
     this.currentStats = entries[0]?.stats;

@@ -45,7 +45,7 @@ const nextOf = (list, value) => list[(list.indexOf(value) + 1) % list.length];
 
 // The up axis the open file is shown with: its format's, or the user's choice.
 export const shownUpAxis = ({ tools, screen }) =>
-  fixedUpAxis(screen.currentFileName ?? "") ?? tools.upAxis;
+  fixedUpAxis(screen.shownFileName ?? "") ?? tools.upAxis;
 
 export const toolList = [
   {
@@ -75,7 +75,7 @@ export const toolList = [
     run: ({ tools }) => tools.setUpAxis(tools.upAxis === "y" ? "z" : "y"),
     badge: (context) => upAxisBadge(shownUpAxis(context)),
     title: ({ screen }) => {
-      const fixed = fixedUpAxis(screen.currentFileName ?? "");
+      const fixed = fixedUpAxis(screen.shownFileName ?? "");
       return fixed ? `${TOOL_LABELS.upAxis} · ${upAxisFixedNote(fixed)}` : TOOL_LABELS.upAxis;
     },
   },

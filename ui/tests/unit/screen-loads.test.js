@@ -42,6 +42,23 @@ describe("drops", () => {
   });
 });
 
+describe("the shown file", () => {
+  it("is the last file that loaded: a failed load names its file but keeps the shown one", async () => {
+    const viewer = fakeViewer({ hold: true });
+    const { screen } = startScreen({ viewer });
+    await settle();
+    const first = screen.handleDrop(dropEvent([droppedFile("plate.stl")]));
+    await settle();
+    viewer.loads[0].resolve([{ name: "plate", stats: stats(8) }]);
+    await first;
+    const second = screen.handleDrop(dropEvent([droppedFile("broken.3mf")]));
+    await settle();
+    viewer.loads[1].reject(new Error("not a zip"));
+    await second;
+    expect([screen.currentFileName, screen.shownFileName]).toEqual(["broken.3mf", "plate.stl"]);
+  });
+});
+
 describe("overlapping loads", () => {
   it("a newer load aborts the older one, whose outcome never reaches the screen", async () => {
     const viewer = fakeViewer({ hold: true });
