@@ -10,8 +10,7 @@ VORN_BUILD_DIR=build-test scripts/build.sh -DVORN_TEST_PROBE=ON -DVORN_BUILD_TES
 status=0
 export NO_COLOR=1  # plain runner summaries in the CI log
 npm run --silent lint || status=1
-# clang-tidy joins once a whole run over the host (thumbnailer included) has come out clean.
-scripts/check-host.sh --format-only build-test || status=1
+scripts/check-host.sh build-test || status=1
 (cd build-test && ctest --output-on-failure --timeout 300 -j2) || status=1
 npx vitest run --project unit || status=1
 npx vitest run --project browser || status=1

@@ -23,9 +23,9 @@ std::expected<std::vector<unsigned char>, ReadError> read_small_file(const std::
     if (!file) return std::unexpected(ReadError{ErrorKind::unreadable, std::strerror(errno)});
     std::vector<unsigned char> bytes;
     unsigned char chunk[1 << 16];
-    for (;;) {
-        std::size_t n = std::fread(chunk, 1, sizeof chunk, file.get());
-        if (n == 0) break;
+    // A short read is the end of the file or an error: the stream is not read again after it.
+    for (std::size_t n = sizeof chunk; n == sizeof chunk;) {
+        n = std::fread(chunk, 1, sizeof chunk, file.get());
         if (bytes.size() + n > max) {
             return std::unexpected(
                 ReadError{ErrorKind::too_large, "over " + std::to_string(max) + " bytes"});
