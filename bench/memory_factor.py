@@ -20,12 +20,12 @@ import subprocess
 import sys
 import threading
 import time
-import zipfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "host" / "tests" / "e2e"))
 import harness  # noqa: E402
 import process_tree  # noqa: E402
+from threemf_package import threemf_package  # noqa: E402
 
 MB = 1000 * 1000
 
@@ -149,21 +149,7 @@ def three_mf(size):
     parts += ['<triangle v1="%d" v2="%d" v3="%d"/>' % f for f in t]
     parts.append('</triangles></mesh></object></resources><build><item objectid="1"/></build>'
                  "</model>\n")
-    buffer = io.BytesIO()
-    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as package:
-        package.writestr("[Content_Types].xml",
-                         '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.'
-                         'openxmlformats.org/package/2006/content-types"><Default Extension="rels"'
-                         ' ContentType="application/vnd.openxmlformats-package.relationships+xml"'
-                         '/><Default Extension="model" ContentType="application/vnd.ms-package.'
-                         '3dmanufacturing-3dmodel+xml"/></Types>')
-        package.writestr("_rels/.rels",
-                         '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://'
-                         'schemas.openxmlformats.org/package/2006/relationships"><Relationship '
-                         'Target="/3D/3dmodel.model" Id="rel0" Type="http://schemas.microsoft.com/'
-                         '3dmanufacturing/2013/01/3dmodel"/></Relationships>')
-        package.writestr("3D/3dmodel.model", "".join(parts))
-    return buffer.getvalue()
+    return threemf_package("".join(parts))
 
 
 FORMATS = {

@@ -15,9 +15,10 @@ import math
 import os
 import struct
 import sys
-import zipfile
 from dataclasses import dataclass
 from pathlib import Path
+
+from threemf_package import threemf_package
 
 VERSION = 1
 
@@ -205,24 +206,7 @@ def threemf_model_xml(objects, cells):
 
 
 def write_threemf(path, objects, cells):
-    content_types = (
-        '<?xml version="1.0" encoding="UTF-8"?>\n'
-        '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
-        '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
-        '<Default Extension="model" ContentType="application/vnd.ms-package.3dmanufacturing-3dmodel+xml"/>'
-        "</Types>\n"
-    )
-    relationships = (
-        '<?xml version="1.0" encoding="UTF-8"?>\n'
-        '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-        '<Relationship Target="/3D/3dmodel.model" Id="rel0" '
-        'Type="http://schemas.microsoft.com/3dmanufacturing/2013/01/3dmodel"/>'
-        "</Relationships>\n"
-    )
-    with zipfile.ZipFile(path, "w", compression=zipfile.ZIP_DEFLATED, compresslevel=6) as package:
-        package.writestr("[Content_Types].xml", content_types)
-        package.writestr("_rels/.rels", relationships)
-        package.writestr("3D/3dmodel.model", threemf_model_xml(objects, cells))
+    path.write_bytes(threemf_package(threemf_model_xml(objects, cells)))
 
 
 SPECS = [

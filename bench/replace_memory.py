@@ -14,15 +14,14 @@ Needs a build with the test probe (scripts/test.sh makes one in build-test/):
 """
 
 import argparse
-import io
 import sys
 import tempfile
 import time
-import zipfile
 from pathlib import Path
 
 import process_tree
 import viewer_session
+from threemf_package import threemf_package
 from rest_cpu import write_cube_stl
 from transfer import write_sheet_stl
 from viewer_session import harness
@@ -70,21 +69,7 @@ def write_three_mf(path, objects, cells):
              + "</resources><build>"
              + "".join(f'<item objectid="{n + 1}"/>' for n in range(objects))
              + "</build></model>")
-    buffer = io.BytesIO()
-    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as package:
-        package.writestr("[Content_Types].xml",
-                         '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.'
-                         'openxmlformats.org/package/2006/content-types"><Default Extension="rels" '
-                         'ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
-                         '<Default Extension="model" ContentType="application/vnd.ms-package.'
-                         '3dmanufacturing-3dmodel+xml"/></Types>')
-        package.writestr("_rels/.rels",
-                         '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://'
-                         'schemas.openxmlformats.org/package/2006/relationships"><Relationship '
-                         'Target="/3D/3dmodel.model" Id="rel0" Type="http://schemas.microsoft.com/'
-                         '3dmanufacturing/2013/01/3dmodel"/></Relationships>')
-        package.writestr("3D/3dmodel.model", model)
-    path.write_bytes(buffer.getvalue())
+    path.write_bytes(threemf_package(model))
 
 
 def show(desktop, viewer, path):

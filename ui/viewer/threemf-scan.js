@@ -34,34 +34,21 @@ export function scanModelPart(bytes) {
   const resources = { state: "before", depth: 0 };
   const build = { state: "before", depth: 0 };
 
-  let at = bytes.indexOf(LT);
-  while (at >= 0) {
-    const next = bytes[at + 1];
-    let resume = at + 1;
-    if (next === BANG) {
-      resume = skipMarkup(bytes, at);
-    } else if (next === QUESTION) {
-      resume = endOf(bytes, INSTRUCTION_CLOSE, at + 2);
-    } else {
-      const closing = next === SLASH;
-      const nameStart = at + 1 + (closing ? 1 : 0);
-      const nameEnd = endOfName(bytes, nameStart);
-      const name = localName(bytes, nameStart, nameEnd);
-      if (READ_WHOLE.has(name)) {
-        const tagEnd = endOfTag(bytes, nameEnd);
-        const selfClosing = bytes[tagEnd - 1] === SLASH;
-        const attributes = closing ? null : readAttributes(bytes, nameEnd, tagEnd);
-        onTag(name, closing, selfClosing, attributes);
-        resume = tagEnd;
-      } else if (!closing && open.length > 0) {
-        const object = open[open.length - 1];
-        if (name === "triangle") object.triangles++;
-        else if (name === "mesh") object.mesh = true;
-      }
+  walkTags(bytes, (name, closing, nameEnd) => {
+    if (READ_WHOLE.has(name)) {
+      const tagEnd = endOfTag(bytes, nameEnd);
+      const selfClosing = bytes[tagEnd - 1] === SLASH;
+      const attributes = closing ? null : readAttributes(bytes, nameEnd, tagEnd);
+      onTag(name, closing, selfClosing, attributes);
+      return tagEnd;
     }
-    if (resume < 0) break;
-    at = bytes.indexOf(LT, resume);
-  }
+    if (!closing && open.length > 0) {
+      const object = open[open.length - 1];
+      if (name === "triangle") object.triangles++;
+      else if (name === "mesh") object.mesh = true;
+    }
+    return undefined;
+  });
   return { objects, items };
 
   function onTag(name, closing, selfClosing, attributes) {
@@ -101,26 +88,37 @@ export function scanModelPart(bytes) {
 // The "Target" of every "Relationship" element of a relationships part, in document order.
 export function scanRelationshipTargets(bytes) {
   const targets = [];
+  walkTags(bytes, (name, closing, nameEnd) => {
+    if (closing || name !== "Relationship") return undefined;
+    const tagEnd = endOfTag(bytes, nameEnd);
+    targets.push(readAttributes(bytes, nameEnd, tagEnd).get("Target") ?? "");
+    return tagEnd;
+  });
+  return targets;
+}
+
+// Visits the tags of `bytes` in document order, passing over comments, CDATA sections,
+// declarations and processing instructions. `visit(localName, closing, nameEnd)` answers where
+// the walk goes on: the end of the tag when it read the tag whole, or undefined to go on at the
+// next "<".
+function walkTags(bytes, visit) {
   let at = bytes.indexOf(LT);
   while (at >= 0) {
     const next = bytes[at + 1];
-    let resume = at + 1;
+    let resume;
     if (next === BANG) {
       resume = skipMarkup(bytes, at);
     } else if (next === QUESTION) {
       resume = endOf(bytes, INSTRUCTION_CLOSE, at + 2);
-    } else if (next !== SLASH) {
-      const nameEnd = endOfName(bytes, at + 1);
-      if (localName(bytes, at + 1, nameEnd) === "Relationship") {
-        const tagEnd = endOfTag(bytes, nameEnd);
-        targets.push(readAttributes(bytes, nameEnd, tagEnd).get("Target") ?? "");
-        resume = tagEnd;
-      }
+    } else {
+      const closing = next === SLASH;
+      const nameStart = at + 1 + (closing ? 1 : 0);
+      const nameEnd = endOfName(bytes, nameStart);
+      resume = visit(localName(bytes, nameStart, nameEnd), closing, nameEnd) ?? at + 1;
     }
     if (resume < 0) break;
     at = bytes.indexOf(LT, resume);
   }
-  return targets;
 }
 
 function track(element, closing, selfClosing) {

@@ -1,6 +1,7 @@
 // What the screen tests expect to see, and the model files they show.
 import { boxStl, text } from "../unit/fixtures/models.js";
 import { boxesThreeMf } from "../unit/fixtures/threemf.js";
+import { modelFile } from "./fake-host.js";
 
 export const IDLE = "Drop a model or open a file";
 export const EMPTY_STATE = "Open or drop STL, OBJ, 3MF, PLY, GLTF, or GLB";
@@ -35,6 +36,8 @@ export const manyModels = (count, name = (i) => `Part ${i + 1}`) =>
 
 // Bytes that no parser accepts: not a zip, not JSON, not a mesh.
 export const brokenBytes = text("this is not a model file");
+// The host's record of a 3MF file that does not read.
+export const brokenThreeMf = modelFile("broken.3mf", "/work/broken.3mf", brokenBytes);
 
 export const initialScreen = {
   subtitle: IDLE,

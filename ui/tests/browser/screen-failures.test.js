@@ -4,6 +4,7 @@ import { describe, expect } from "vitest";
 import { WEBGL_UNAVAILABLE_MESSAGE } from "../../viewer/viewport.js";
 import { test as it } from "./fixtures.js";
 import { fail, hold, modelFile, ok } from "./fake-host.js";
+import { heldSecondLaunches, openFromDialog, secondLaunchOver } from "./screen-steps.js";
 import { boxesThreeMf } from "../unit/fixtures/threemf.js";
 import {
   EMPTY_STATE,
@@ -12,6 +13,7 @@ import {
   THREE_MF_HINT,
   assembly,
   brokenBytes,
+  brokenThreeMf,
   cube,
   cubeStats,
   plate,
@@ -62,11 +64,9 @@ describe("failures and advice", () => {
   it("a failing 3MF from the dialog offers Open in default app, which asks the host", async ({
     openScreen,
   }) => {
-    const { page, host } = await openScreen({
-      open_model_file: ok(modelFile("broken.3mf", "/work/broken.3mf", brokenBytes)),
+    const { page, host } = await openFromDialog(openScreen, brokenThreeMf, {
       open_in_default_app: ok(null),
     });
-    await clickButton(page, "Open");
     await waitForStatus(page, THREE_MF_ERROR);
     const screen = await readScreen(page);
     expect(screen).toMatchObject({
@@ -84,11 +84,9 @@ describe("failures and advice", () => {
   it("a failing Open in default app shows the host's text and keeps the advice", async ({
     openScreen,
   }) => {
-    const { page, host } = await openScreen({
-      open_model_file: ok(modelFile("broken.3mf", "/work/broken.3mf", brokenBytes)),
+    const { page, host } = await openFromDialog(openScreen, brokenThreeMf, {
       open_in_default_app: fail("No application is registered for this file."),
     });
-    await clickButton(page, "Open");
     await waitForStatus(page, THREE_MF_ERROR);
     await clickButton(page, "Open in default app");
     await waitForStatus(page, "No application is registered for this file.");
@@ -102,14 +100,12 @@ describe("failures and advice", () => {
   it("a host failure while a 3MF is shown gives the 3MF advice and keeps the model", async ({
     openScreen,
   }) => {
-    const { page, host } = await openScreen({
-      get_launch_model: ok(modelFile("assembly.3mf", "/m/assembly.3mf", assembly)),
-      read_model_path: fail("The file does not exist."),
+    const { page, shown } = await secondLaunchOver(openScreen, {
+      launch: modelFile("assembly.3mf", "/m/assembly.3mf", assembly),
+      status: "Ready · 3 models",
+      path: "/m/missing.stl",
+      read: fail("The file does not exist."),
     });
-    await waitForStatus(page, "Ready · 3 models");
-    await waitForOpenFileListener(host);
-    const shown = await readScreen(page);
-    await host.emit("open-file", "/m/missing.stl");
     await waitForStatus(page, THREE_MF_ERROR);
     expect(await readScreen(page)).toEqual({
       ...shown,
@@ -122,13 +118,12 @@ describe("failures and advice", () => {
     ["a message naming 3MF in any case", "cube.stl", "Bad 3mf relationship part", THREE_MF_ERROR],
     ["any other host failure", "cube.stl", "The file does not exist.", "The file does not exist."],
   ])("%s", async ([, shownName, message, expected], { openScreen }) => {
-    const { page, host } = await openScreen({
-      get_launch_model: ok(modelFile(shownName, `/m/${shownName}`, cube)),
-      read_model_path: fail(message),
+    const { page } = await secondLaunchOver(openScreen, {
+      launch: modelFile(shownName, `/m/${shownName}`, cube),
+      status: "Ready",
+      path: "/m/next.stl",
+      read: fail(message),
     });
-    await waitForStatus(page, "Ready");
-    await waitForOpenFileListener(host);
-    await host.emit("open-file", "/m/next.stl");
     await waitForStatus(page, expected);
     const screen = await readScreen(page);
     expect(screen.subtitle).toBe(shownName);
@@ -185,10 +180,7 @@ describe("several models", () => {
 
 describe("overlapping loads", () => {
   it("a newer drop wins over an older open-file that answers later", async ({ openScreen }) => {
-    const { page, host } = await openScreen({ read_model_path: hold() });
-    await waitForOpenFileListener(host);
-    await host.emit("open-file", "/m/plate.stl");
-    await expect.poll(() => host.held()).toEqual(["read_model_path"]);
+    const { page, host } = await heldSecondLaunches(openScreen, ["/m/plate.stl"]);
     await dropFiles(page, [{ name: "cube.stl", bytes: cube }]);
     await waitForStatus(page, "Ready");
 
@@ -205,11 +197,7 @@ describe("overlapping loads", () => {
   it("stays loading until the newest load ends; the older outcome changes nothing", async ({
     openScreen,
   }) => {
-    const { page, host } = await openScreen({ read_model_path: hold() });
-    await waitForOpenFileListener(host);
-    await host.emit("open-file", "/m/first.stl");
-    await host.emit("open-file", "/m/second.stl");
-    await expect.poll(() => host.held()).toEqual(["read_model_path", "read_model_path"]);
+    const { page, host } = await heldSecondLaunches(openScreen, ["/m/first.stl", "/m/second.stl"]);
 
     await host.release("read_model_path", fail("The first file vanished."));
     await page.waitForTimeout(500);
@@ -223,11 +211,7 @@ describe("overlapping loads", () => {
   });
 
   it("an older success that arrives first never reaches the screen", async ({ openScreen }) => {
-    const { page, host } = await openScreen({ read_model_path: hold() });
-    await waitForOpenFileListener(host);
-    await host.emit("open-file", "/m/first.stl");
-    await host.emit("open-file", "/m/second.stl");
-    await expect.poll(() => host.held()).toEqual(["read_model_path", "read_model_path"]);
+    const { page, host } = await heldSecondLaunches(openScreen, ["/m/first.stl", "/m/second.stl"]);
 
     await host.release("read_model_path", ok(modelFile("first.stl", "/m/first.stl", cube)));
     await page.waitForTimeout(1000);

@@ -2,6 +2,7 @@
 import { describe, expect } from "vitest";
 import { test as it } from "./fixtures.js";
 import { fail, hold, modelFile, ok } from "./fake-host.js";
+import { openFromDialog, secondLaunchOver } from "./screen-steps.js";
 import {
   EMPTY_STATE,
   IDLE,
@@ -9,6 +10,7 @@ import {
   THREE_MF_HINT,
   assembly,
   brokenBytes,
+  brokenThreeMf,
   cube,
   cubeStats,
   initialScreen,
@@ -133,10 +135,10 @@ describe("the Open flow", () => {
   it("shows the chosen file; a later cancel says Ready even after a failure", async ({
     openScreen,
   }) => {
-    const { page, host } = await openScreen({
-      open_model_file: ok(modelFile("plate.stl", "/models/plate.stl", plate)),
-    });
-    await clickButton(page, "Open");
+    const { page, host } = await openFromDialog(
+      openScreen,
+      modelFile("plate.stl", "/models/plate.stl", plate),
+    );
     await waitForStatus(page, "Ready");
     expect((await readScreen(page)).stats).toEqual(plateStats);
 
@@ -157,10 +159,10 @@ describe("the Open flow", () => {
   it("a load that fails keeps the new name, empties the stats and shows the message", async ({
     openScreen,
   }) => {
-    const { page } = await openScreen({
-      open_model_file: ok(modelFile("scene.gltf", "/m/scene.gltf", brokenBytes)),
-    });
-    await clickButton(page, "Open");
+    const { page } = await openFromDialog(
+      openScreen,
+      modelFile("scene.gltf", "/m/scene.gltf", brokenBytes),
+    );
     await expect.poll(() => readScreen(page).then((s) => s.open)).toBe("Open");
     const screen = await readScreen(page);
     expect(screen.subtitle).toBe("scene.gltf");
@@ -174,10 +176,10 @@ describe("the Open flow", () => {
   });
 
   it("a host record without data is refused with a message", async ({ openScreen }) => {
-    const { page } = await openScreen({
-      open_model_file: ok({ fileName: "cube.stl", filePath: "/m/cube.stl" }),
+    const { page } = await openFromDialog(openScreen, {
+      fileName: "cube.stl",
+      filePath: "/m/cube.stl",
     });
-    await clickButton(page, "Open");
     await waitForStatus(page, "The host did not send a model file.");
   });
 });
@@ -226,13 +228,12 @@ describe("drops", () => {
   it("of notes.txt says Unsupported file type and keeps the model, list and stats", async ({
     openScreen,
   }) => {
-    const { page, host } = await openScreen({
-      get_launch_model: ok(modelFile("assembly.3mf", "/m/assembly.3mf", assembly)),
-      read_model_path: fail("The file could not be read."),
+    const { page, host } = await secondLaunchOver(openScreen, {
+      launch: modelFile("assembly.3mf", "/m/assembly.3mf", assembly),
+      status: "Ready · 3 models",
+      path: "/m/other.stl",
+      read: fail("The file could not be read."),
     });
-    await waitForStatus(page, "Ready · 3 models");
-    await waitForOpenFileListener(host);
-    await host.emit("open-file", "/m/other.stl");
     await waitForStatus(page, THREE_MF_ERROR);
     const before = await readScreen(page);
     expect(before.recovery).toEqual({ hint: THREE_MF_HINT, button: "Open in default app" });
@@ -247,10 +248,7 @@ describe("drops", () => {
   it("of no file clears the overlay, the error, the hint and the source path", async ({
     openScreen,
   }) => {
-    const { page } = await openScreen({
-      open_model_file: ok(modelFile("broken.3mf", "/m/broken.3mf", brokenBytes)),
-    });
-    await clickButton(page, "Open");
+    const { page } = await openFromDialog(openScreen, brokenThreeMf);
     await waitForStatus(page, THREE_MF_ERROR);
     expect((await readScreen(page)).recovery).toEqual({
       hint: THREE_MF_HINT,

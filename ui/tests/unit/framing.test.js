@@ -76,86 +76,27 @@ function expectVector(actual, expected, digits = 5) {
   actual.forEach((value, i) => expect(value).toBeCloseTo(expected[i], digits));
 }
 
-// min, max, k, object position, scaled size, target, camera position, near, far.
+// Where framing leaves the view: the orbit target, the camera position and the clipping planes.
+// A model with extent ends up 3.8 units at its longest; the target is half its framed height up.
+const TALL = { target: [0, 1.9, 0], camera: [5.13, 3.61, 5.89], near: 0.0038, far: 3800 };
+const FLAT = { target: [0, 0.038, 0], camera: [5.13, 3.42, 5.89], near: 0.0038, far: 3800 };
+// A lone point keeps the default view.
+const POINT = { target: [0, 0, 0], camera: [2.7, 1.8, 3.1], near: 0.002, far: 2000 };
+
+// name, min, max, k, object position, scaled size, view.
 const WORKED_EXAMPLES = [
-  [
-    "a tall box",
-    [0, 0, 0],
-    [10, 20, 5],
-    0.19,
-    [-0.95, 0, -0.475],
-    [1.9, 3.8, 0.95],
-    [0, 1.9, 0],
-    [5.13, 3.61, 5.89],
-    0.0038,
-    3800,
-  ],
-  [
-    "a flat slab",
-    [-50, 10, -25],
-    [50, 12, 25],
-    0.038,
-    [0, -0.38, 0],
-    [3.8, 0.076, 1.9],
-    [0, 0.038, 0],
-    [5.13, 3.42, 5.89],
-    0.0038,
-    3800,
-  ],
-  [
-    "a cube",
-    [0, -5, 0],
-    [100, 95, 100],
-    0.038,
-    [-1.9, 0.19, -1.9],
-    [3.8, 3.8, 3.8],
-    [0, 1.9, 0],
-    [5.13, 3.61, 5.89],
-    0.0038,
-    3800,
-  ],
-  [
-    "a cube around the origin",
-    [-1, -1, -1],
-    [1, 1, 1],
-    1.9,
-    [0, 1.9, 0],
-    [3.8, 3.8, 3.8],
-    [0, 1.9, 0],
-    [5.13, 3.61, 5.89],
-    0.0038,
-    3800,
-  ],
-  [
-    "a tiny model",
-    [0, 0, 0],
-    [0.001, 0.002, 0.0005],
-    1900,
-    [-0.95, 0, -0.475],
-    [1.9, 3.8, 0.95],
-    [0, 1.9, 0],
-    [5.13, 3.61, 5.89],
-    0.0038,
-    3800,
-  ],
-  [
-    "a single point",
-    [2, 3, 4],
-    [2, 3, 4],
-    3.8,
-    [-7.6, -11.4, -15.2],
-    [0, 0, 0],
-    [0, 0, 0],
-    [2.7, 1.8, 3.1],
-    0.002,
-    2000,
-  ],
+  ["a tall box", [0, 0, 0], [10, 20, 5], 0.19, [-0.95, 0, -0.475], [1.9, 3.8, 0.95], TALL],
+  ["a flat slab", [-50, 10, -25], [50, 12, 25], 0.038, [0, -0.38, 0], [3.8, 0.076, 1.9], FLAT],
+  ["a cube", [0, -5, 0], [100, 95, 100], 0.038, [-1.9, 0.19, -1.9], [3.8, 3.8, 3.8], TALL],
+  ["a cube around the origin", [-1, -1, -1], [1, 1, 1], 1.9, [0, 1.9, 0], [3.8, 3.8, 3.8], TALL],
+  ["a tiny model", [0, 0, 0], [1e-3, 2e-3, 5e-4], 1900, [-0.95, 0, -0.475], [1.9, 3.8, 0.95], TALL],
+  ["a single point", [2, 3, 4], [2, 3, 4], 3.8, [-7.6, -11.4, -15.2], [0, 0, 0], POINT],
 ];
 
 describe("frameObject", () => {
   test.each(WORKED_EXAMPLES)(
     "frames %s",
-    (_name, min, max, k, position, scaledSize, target, camera, near, far) => {
+    (_name, min, max, k, position, scaledSize, { target, camera, near, far }) => {
       const framed = frame({ min, max });
       // Geometry is single precision, so k is compared relative to its size.
       framed.scale.forEach((value) => expect(value / k).toBeCloseTo(1, 6));
@@ -205,10 +146,10 @@ describe("frameObject", () => {
     expectVector(framed.scale, [3.8, 3.8, 3.8]);
     expect(framed.position).toEqual([0, 0, 0]);
     expectVector(framed.rotation, [0, 0, 0]);
-    expectVector(framed.target, [0, 0, 0]);
-    expectVector(framed.camera, [2.7, 1.8, 3.1]);
-    expect(framed.near).toBeCloseTo(0.002, 9);
-    expect(framed.far).toBeCloseTo(2000, 6);
+    expectVector(framed.target, POINT.target);
+    expectVector(framed.camera, POINT.camera);
+    expect(framed.near).toBeCloseTo(POINT.near, 9);
+    expect(framed.far).toBeCloseTo(POINT.far, 6);
     expect(framed.looksAtTarget).toBeCloseTo(1, 6);
   });
 });

@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { decodeDataUri, importModel } from "../../viewer/import.js";
+import { decodeDataUri } from "../../viewer/data-uri.js";
+import { importModel } from "../../viewer/import.js";
 import {
   dataUri,
   glb,
