@@ -92,6 +92,7 @@ describe("creation", () => {
       "selectModel",
       "dispose",
       "requestFrame",
+      "tools",
     ]);
     expect(created.childCount).toBe(6);
     expect(created.rootIsFirst).toBe(true);
