@@ -3,6 +3,7 @@
 beside f3d."""
 
 import os
+import threading
 from pathlib import Path
 
 TICKS = os.sysconf("SC_CLK_TCK")
@@ -71,3 +72,33 @@ def memory_mb(pids):
             elif key == "Rss":
                 rss += int(value.split()[0])
     return pss / 1024, rss / 1024
+
+
+class PeakSampler:
+    """Samples `measure(root)` in a thread of its own until stopped and keeps the highest
+    figure: the peak memory of a process tree while something happens in it."""
+
+    def __init__(self, root, measure, interval=0.05):
+        self.root, self.measure, self.interval = root, measure, interval
+        self.peak = measure(root)
+        self._done = threading.Event()
+        self._thread = threading.Thread(target=self._run, daemon=True)
+
+    def _run(self):
+        while not self._done.is_set():
+            self.peak = max(self.peak, self.measure(self.root))
+            self._done.wait(self.interval)
+
+    def __enter__(self):
+        self._thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self._done.set()
+        self._thread.join()
+        self.peak = max(self.peak, self.measure(self.root))
+
+
+def pss_mb(root):
+    """The summed PSS of `root` and all its descendants, in MB."""
+    return memory_mb(tree(root))[0]

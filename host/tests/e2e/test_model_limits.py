@@ -7,7 +7,7 @@ next file. The peak memory of each is printed."""
 
 import re
 import struct
-import threading
+import sys
 import time
 import unittest
 import zlib
@@ -16,6 +16,9 @@ from pathlib import Path
 import harness
 from model_files import binary_stl, box_triangles
 from screen_reader import launch_again, shown, wait_screen
+
+sys.path.insert(0, str(harness.source_dir() / "bench"))
+from process_tree import PeakSampler  # noqa: E402
 
 GB = 1024 ** 3
 MB = 1024 ** 2
@@ -161,30 +164,6 @@ def resident_bytes(root):
     return total
 
 
-class PeakMemory:
-    """Samples the resident memory of a process tree until stopped; keeps the highest sum."""
-
-    def __init__(self, root, interval=0.05):
-        self.root, self.interval = root, interval
-        self.peak = resident_bytes(root)
-        self._done = threading.Event()
-        self._thread = threading.Thread(target=self._run, daemon=True)
-
-    def _run(self):
-        while not self._done.is_set():
-            self.peak = max(self.peak, resident_bytes(self.root))
-            self._done.wait(self.interval)
-
-    def __enter__(self):
-        self._thread.start()
-        return self
-
-    def __exit__(self, *exc):
-        self._done.set()
-        self._thread.join()
-        self.peak = max(self.peak, resident_bytes(self.root))
-
-
 # --- the tests -----------------------------------------------------------------------------------
 
 COPIES = re.compile(r"The 3MF package places [\d,]+ copies of its objects, more than the "
@@ -234,7 +213,7 @@ class ModelLimits(harness.ViewerSuite):
                 time.sleep(2)
                 before = resident_bytes(self.viewer.process.pid)
                 started = time.monotonic()
-                with PeakMemory(self.viewer.process.pid) as memory:
+                with PeakSampler(self.viewer.process.pid, resident_bytes) as memory:
                     code, _ = launch_again(self.desktop, bomb)
                     state = wait_screen(
                         self.viewer,

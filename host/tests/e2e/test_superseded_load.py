@@ -6,7 +6,6 @@ the same file launched once. Both peaks are printed."""
 
 import sys
 import tempfile
-import threading
 import time
 import unittest
 from pathlib import Path
@@ -16,7 +15,7 @@ from screen_reader import launch_again, read_screen, shown, wait_screen
 
 sys.path.insert(0, str(harness.source_dir() / "bench"))
 from model_files import write_sheet_stl  # noqa: E402
-from process_tree import memory_mb, tree  # noqa: E402
+from process_tree import PeakSampler, pss_mb  # noqa: E402
 
 # 1,280,000 triangles, 64 MB: big enough that its load dwarfs the program at rest, small enough
 # that both launches load within a minute on a loaded two-core machine.
@@ -24,37 +23,11 @@ CELLS = 800
 RATIO = 1.3
 
 
-class PeakPss:
-    """Samples the summed PSS of a process tree until stopped; keeps the highest sum, in MB."""
-
-    def __init__(self, root, interval=0.1):
-        self.root, self.interval, self.peak = root, interval, 0.0
-        self._done = threading.Event()
-        self._thread = threading.Thread(target=self._run, daemon=True)
-
-    def sample(self):
-        self.peak = max(self.peak, memory_mb(tree(self.root))[0])
-
-    def _run(self):
-        while not self._done.is_set():
-            self.sample()
-            self._done.wait(self.interval)
-
-    def __enter__(self):
-        self._thread.start()
-        return self
-
-    def __exit__(self, *exc):
-        self._done.set()
-        self._thread.join()
-        self.sample()
-
-
 def launch_and_measure(desktop, model, again=False):
     """Peak PSS (MB) from the launch with `model` until it is shown and has settled; with
     `again`, the file is launched a second time while the first launch is still loading."""
     with harness.Viewer(desktop, [model]) as viewer:
-        with PeakPss(viewer.process.pid) as memory:
+        with PeakSampler(viewer.process.pid, pss_mb, interval=0.1) as memory:
             if again:
                 # The window exists once the first instance owns its name on the bus; the launch
                 # file is then being asked for, read, sent or parsed.
