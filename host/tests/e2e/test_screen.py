@@ -122,7 +122,12 @@ class Screen(harness.ViewerSuite):
         self.show_by_second_launch(reference_model)
         wait_screen(self.viewer, shown("kept.stl"), "the model to keep")
         pointer = Pointer(self.viewer)
-        boxes = {"canvas": pointer.rect(".viewport"), "status": pointer.rect(".status-line")}
+        # The view below the tool strip: the strip's text is drawn over the canvas and its
+        # smoothing may differ from one picture to the next.
+        x, y, width, height = pointer.rect(".viewport")
+        strip_bottom = sum(pointer.rect('[role="toolbar"]')[1::2])
+        canvas = (x, strip_bottom, width, y + height - strip_bottom)
+        boxes = {"canvas": canvas, "status": pointer.rect(".status-line")}
         before = self.painted("screen-4-before", boxes)
 
         cases = [  # file name, bytes, a piece of the expected status line
