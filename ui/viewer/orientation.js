@@ -11,7 +11,15 @@ export const Z_UP_TURN = -Math.PI / 2;
 export function standZUp(object) {
   const turned = new Group();
   turned.rotation.x = Z_UP_TURN;
+  turned.userData.fileFrame = true;
   if (object.children.length > 0) turned.add(...object.children);
   object.add(turned);
   object.updateMatrixWorld(true);
+}
+
+// The node whose own axes are the file's: the turned group when the content was stood up, else
+// the part's object itself. Readings in the file's numbers (measurements) are taken in it.
+export function fileFrameOf(object) {
+  const [only] = object.children;
+  return object.children.length === 1 && only.userData.fileFrame === true ? only : object;
 }

@@ -12,6 +12,7 @@ import {
   parseXmlText,
   partLookup,
 } from "./threemf-parts.js";
+import { threeMfUnit } from "./threemf-unit.js";
 import { unzipWithinBudget } from "./unzip.js";
 
 const PRODUCTION_NAMESPACE = "http://schemas.microsoft.com/3dmanufacturing/production/2015/06";
@@ -34,7 +35,7 @@ export async function parseThreeMf(buffer, manager, signal) {
   // Slicer projects keep colours and plates where the parser does not look.
   const show = (group) => {
     dressSlicerProject(group, entries);
-    return splitThreeMfGroup(group);
+    return withUnit(splitThreeMfGroup(group), threeMfUnit(entries));
   };
   if (flattened === null) {
     refuseOversizedBuild(entries);
@@ -208,4 +209,10 @@ function serializeXml(document) {
 export function splitThreeMfGroup(group) {
   const objects = group.children.filter((child) => child.children.length > 0 || child.isMesh);
   return objects.length > 0 ? objects : [group];
+}
+
+// Each object carries the unit its numbers are in, for the readings of measurements.
+function withUnit(objects, unit) {
+  for (const object of objects) object.userData.unit = unit;
+  return objects;
 }

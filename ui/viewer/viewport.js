@@ -68,8 +68,13 @@ export function createViewer(container, { colors, importer = defaultImporter, on
   let interacting = false;
   // Set when a new model is in the scene: the next frame is the one that first draws it.
   let markNextDraw = false;
+  // Tools that follow the model (a section plane) place themselves before each draw; tools that
+  // belong to one part (a measurement) hear when another part is shown.
+  const beforeDraw = new Set();
+  const partShown = new Set();
   const frames = createFrameRequests(() => {
     const moving = updateControls();
+    for (const hook of beforeDraw) hook();
     if (markNextDraw) performance.mark("vorn:draw-start");
     renderer.render(scene, tools.activeCamera());
     if (markNextDraw) performance.mark("vorn:model-drawn");
@@ -126,6 +131,12 @@ export function createViewer(container, { colors, importer = defaultImporter, on
     // The view tools: resetView(), setView(name), setProjection(name), setUpAxis(axis),
     // setDisplayMode(mode), shownUpAxis(), isBackgroundAt(x, y), activeCamera() and their `state`.
     tools,
+    // The part on screen, or undefined before the first load.
+    get shownPart() {
+      return viewer.parts[viewer.selectedIndex];
+    },
+    onBeforeDraw: (hook) => subscribe(beforeDraw, hook),
+    onPartShown: (listener) => subscribe(partShown, listener),
   };
 
   let disposed = false;
@@ -153,6 +164,7 @@ export function createViewer(container, { colors, importer = defaultImporter, on
     modelRoot.add(part.object);
     tools.showPart(part, loadedFileName);
     viewer.selectedIndex = index;
+    for (const listener of partShown) listener(part);
     frames.request();
     return part.stats;
   }
@@ -199,6 +211,8 @@ export function createViewer(container, { colors, importer = defaultImporter, on
     if (disposed) return;
     disposed = true;
     frames.stop();
+    beforeDraw.clear();
+    partShown.clear();
     viewer.resizeObserver.disconnect();
     controls.dispose();
     tools.dispose();
@@ -223,8 +237,14 @@ export function createViewer(container, { colors, importer = defaultImporter, on
 // the canvas is opaque, and a missing WebGL 2 becomes one plain message instead of a log entry.
 function createRenderer() {
   const canvas = document.createElement("canvas");
-  const options = { antialias: true, alpha: false, powerPreference: "high-performance" };
-  const context = canvas.getContext("webgl2", { ...options, depth: true, stencil: false });
+  // The stencil buffer fills a section's cut faces.
+  const options = {
+    antialias: true,
+    alpha: false,
+    stencil: true,
+    powerPreference: "high-performance",
+  };
+  const context = canvas.getContext("webgl2", { ...options, depth: true });
   if (!context) throw new Error(WEBGL_UNAVAILABLE_MESSAGE);
   try {
     return new WebGLRenderer({ ...options, canvas, context });
@@ -243,6 +263,12 @@ function createSceneHelpers(colors) {
   const fill = new DirectionalLight(0xbfd7ff, 1.1);
   fill.position.set(-4, 2, -3);
   return [grid, axes, sky, key, fill];
+}
+
+// Adds `entry` to `set` and returns what takes it out again.
+function subscribe(set, entry) {
+  set.add(entry);
+  return () => set.delete(entry);
 }
 
 function supersededError() {
