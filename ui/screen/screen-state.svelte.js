@@ -58,6 +58,11 @@ export class ScreenState {
     this.#createViewer = createViewer;
   }
 
+  // The 3D view, or undefined when it could not start; tools around the view work on it.
+  get viewer() {
+    return this.#viewer;
+  }
+
   // Runs once the viewport element is in the page.
   start(viewportElement) {
     try {

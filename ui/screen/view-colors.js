@@ -9,5 +9,7 @@ export function readViewColors(element = document.documentElement) {
     gridLine: read("--view-grid-line"),
     edge: read("--view-edge"),
     wire: read("--view-wire"),
+    sectionCap: read("--view-section-cap"),
+    measure: read("--view-measure"),
   };
 }

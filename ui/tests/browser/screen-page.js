@@ -73,6 +73,17 @@ export function readScreen(page) {
   return page.evaluate((labels) => window.readScreenIn(document, labels), SCREEN_LABELS);
 }
 
+// The surface area and volume rows of the stats panel, or null where they are not shown.
+export function readMeasures(page) {
+  return page.evaluate(() => {
+    const rows = [...document.querySelectorAll(".stats-panel dl.model-measures div")];
+    if (rows.length === 0) return null;
+    return Object.fromEntries(
+      rows.map((row) => [row.querySelector("dt").textContent, row.querySelector("dd").textContent]),
+    );
+  });
+}
+
 // Waits until the status line reads `status` and no load is running.
 export async function waitForStatus(page, status) {
   await expect

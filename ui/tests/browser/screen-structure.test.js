@@ -135,6 +135,7 @@ describe("element tree", () => {
                 },
                 { "div.panel-heading": ["svg", "span"] },
                 { dl: [{ div: ["dt", "dd"] }, { div: ["dt", "dd"] }, { div: ["dt", "dd"] }] },
+                { "dl.model-measures": [{ div: ["dt", "dd"] }, { div: ["dt", "dd"] }] },
                 { "div.status-line[role=status]": [{ span: ["svg"] }, "span"] },
               ],
             },

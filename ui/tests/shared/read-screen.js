@@ -11,7 +11,8 @@ export function readScreenIn(document, labels) {
   );
   const status = shell.querySelector('[role="status"]');
   const stats = shell.querySelector(`[aria-label="${labels.statsPanel}"]`);
-  const rows = stats ? [...stats.querySelectorAll("dl > div")] : [];
+  // The model's own stats are the panel's first list; the area and volume follow in another.
+  const rows = stats ? [...(stats.querySelector("dl")?.children ?? [])] : [];
   const list = shell.querySelector(`[aria-label="${labels.modelList}"]`);
   const recovery = shell.querySelector('[role="note"]');
   const withText = (selector, wanted) =>

@@ -1,0 +1,15 @@
+// Puts the inspecting tools on a 3D view, with the view's colours from the palette.
+import { createMeasureTool } from "../viewer/measure-tool.js";
+import { measurePart } from "../viewer/part-measures.js";
+import { createSection } from "../viewer/section.js";
+import { InspectState } from "./inspect-state.svelte.js";
+
+export function createInspectState(viewer, colors) {
+  return new InspectState({
+    viewer,
+    createSection: (view) => createSection(view, { capColor: colors.sectionCap }),
+    createMeasureTool: (view, onChange) =>
+      createMeasureTool(view, { color: colors.measure, onChange }),
+    measurePart,
+  });
+}
