@@ -83,6 +83,9 @@ export const TOOL_LABELS = Object.freeze({
   shaded: "Shaded",
   edges: "Shaded with edges",
   wireframe: "Wireframe",
+  section: "Section",
+  measure: "Measure",
+  clearMeasurement: "Clear the measurement",
   keys: "Keyboard keys",
 });
 export const KEY_CARD_TITLE = "Keys";
@@ -96,16 +99,12 @@ export const linesBuiltNote = (status, seconds, mode) =>
   `${status} · ${mode === "wireframe" ? "wireframe" : "edges"} built in ${seconds.toFixed(1)} s`;
 
 // The inspecting tools: section, measuring, area and volume.
-export const INSPECT_TOOLS_LABEL = "Inspect tools";
-export const SECTION_LABEL = "Section";
 export const SECTION_AXIS_LABEL = "Section axis";
 export const SECTION_POSITION_LABEL = "Section position";
 export const FLIP_SECTION_LABEL = "Flip section";
-export const MEASURE_LABEL = "Measure";
 export const MEASURE_HINT = "Click two points on the model";
 export const MEASURE_NEXT_HINT = "Click a second point";
 export const DISTANCE_LABEL = "Distance";
-export const CLEAR_MEASUREMENT_LABEL = "Clear measurement";
 export const SURFACE_AREA_LABEL = "Surface area";
 export const VOLUME_LABEL = "Volume";
 // Shown for the volume of a mesh that is not closed, which encloses nothing.

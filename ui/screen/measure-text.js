@@ -21,13 +21,3 @@ export function volumeText(measures, unit) {
     ? NO_VALUE_TEXT
     : withUnit(formatLength(measures.volume), unit, "³");
 }
-
-// Tells whether keys typed at `element` are text: those stay with the field, and the dialog's
-// keys with the dialog.
-export function isTypingTarget(element) {
-  if (!(element instanceof Element)) return false;
-  if (element.closest("[role=dialog], .modal-backdrop, [contenteditable='true']")) return true;
-  if (element instanceof HTMLTextAreaElement || element instanceof HTMLSelectElement) return true;
-  const nonText = ["button", "checkbox", "radio", "range", "color", "file", "submit", "reset"];
-  return element instanceof HTMLInputElement && !nonText.includes(element.type);
-}

@@ -4,7 +4,8 @@
 // - `icon`: a Lucide icon component, for a button on the strip (an entry without one has only keys);
 // - `keys`: the KeyboardEvent.key values that run it (letters in either case), `keyText` how the
 //   key card writes them;
-// - `run(context, event)`, with context = { tools: the ToolState, screen: the ScreenState };
+// - `run(context, event)`, with context = { tools: the ToolState, screen: the ScreenState,
+//   inspect: the InspectState of the section and measuring tools, absent without a 3D view };
 // - `pressed(context)`: for a switch, whether it is on; `badge(context)`: a short text on the button;
 //   `title(context)`: a tooltip that says more than the label;
 // - `items`: a menu of entries of the same shape, opened by the button;
@@ -16,12 +17,16 @@ import House from "@lucide/svelte/icons/house";
 import Keyboard from "@lucide/svelte/icons/keyboard";
 import Layers2 from "@lucide/svelte/icons/layers-2";
 import Rotate3d from "@lucide/svelte/icons/rotate-3d";
+import Ruler from "@lucide/svelte/icons/ruler";
 import Scan from "@lucide/svelte/icons/scan";
+import ScissorsLineDashed from "@lucide/svelte/icons/scissors-line-dashed";
 import Square from "@lucide/svelte/icons/square";
 import { TOOL_LABELS, upAxisBadge, upAxisFixedNote } from "../texts.js";
 import { DISPLAY_MODES } from "../viewer/display-modes.js";
 import { STANDARD_VIEWS } from "../viewer/standard-views.js";
 import { fixedUpAxis } from "../viewer/up-axis.js";
+import MeasureReadout from "./MeasureReadout.svelte";
+import SectionControls from "./SectionControls.svelte";
 
 const VIEW_KEYS = ["1", "2", "3", "4", "5", "6", "7"];
 const MODE_ICONS = { shaded: Square, edges: Box, wireframe: Grid3x3 };
@@ -87,6 +92,33 @@ export const toolList = [
     keyText: "D",
     run: ({ tools }) => tools.setDisplayMode(nextOf(DISPLAY_MODES, tools.displayMode)),
     items: modeItems,
+  },
+  {
+    id: "section",
+    label: TOOL_LABELS.section,
+    icon: ScissorsLineDashed,
+    keys: ["s"],
+    keyText: "S",
+    run: ({ inspect }) => inspect?.toggleSection(),
+    pressed: ({ inspect }) => inspect?.sectionOn ?? false,
+    panel: SectionControls,
+  },
+  {
+    id: "measure",
+    label: TOOL_LABELS.measure,
+    icon: Ruler,
+    keys: ["m"],
+    keyText: "M",
+    run: ({ inspect }) => inspect?.toggleMeasure(),
+    pressed: ({ inspect }) => inspect?.measureOn ?? false,
+    panel: MeasureReadout,
+  },
+  // Keys only: Escape forgets the measured points (the menus and the key card close first).
+  {
+    id: "clear-measurement",
+    label: TOOL_LABELS.clearMeasurement,
+    keys: ["Escape"],
+    run: ({ inspect }) => inspect?.clearMeasurement(),
   },
   {
     id: "keys",

@@ -68,7 +68,9 @@ export function createMeasureTool(viewer, { color, onChange = () => {} }) {
     if (!active || !target) return false;
     const rect = canvas.getBoundingClientRect();
     const size = { width: rect.width, height: rect.height };
-    const world = pickSurfacePoint(target, viewer.camera, pixel, size);
+    // The view may be drawn through another camera than the perspective one (a parallel view).
+    const camera = viewer.tools?.activeCamera() ?? viewer.camera;
+    const world = pickSurfacePoint(target, camera, pixel, size);
     if (!world) return false;
     if (points.length === 2) points = [];
     points.push(world.applyMatrix4(toFileMatrix()));

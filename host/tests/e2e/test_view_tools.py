@@ -69,16 +69,17 @@ class ViewTools(harness.ViewerSuite):
     def test_1_the_strip_and_the_key_card(self):
         wait_screen(self.viewer, shown("plate.stl"), "the plate")
         state = self.strip()
-        self.assertEqual(state["buttons"][:6], [
+        self.assertEqual(state["buttons"][:8], [
             "Reset to the framed view", "Standard views", "Orthographic view (off: perspective)",
             "Up axis Y or Z (STL, OBJ, PLY)", "Display mode: shaded, edges, wireframe",
-            "Keyboard keys"])
+            "Section", "Measure", "Keyboard keys"])
         self.assertEqual(state["upAxis"], "Y")
         self.press("question")
         card = harness.wait_for(lambda: self.strip()["card"] or None, 30, "the key card")
         save_screenshot(self.desktop, "tools-key-card")
         for line in ("Home Reset to the framed view", "1 Front view", "7 Iso view",
-                     "U Up axis Y or Z (STL, OBJ, PLY)", "? Keyboard keys"):
+                     "U Up axis Y or Z (STL, OBJ, PLY)", "S Section", "M Measure",
+                     "Escape Clear the measurement", "? Keyboard keys"):
             self.assertIn(line, card)
         self.press("Escape")
         harness.wait_for(lambda: not self.strip()["card"], 30, "the key card to close")

@@ -14,6 +14,7 @@ import {
 import { frameObject } from "../../viewer/framing.js";
 import { test as it } from "./fixtures.js";
 import { repoRoot } from "./harness.js";
+import { readPng } from "./png.js";
 import { modelFile, ok } from "./fake-host.js";
 import {
   clickButton,
@@ -43,24 +44,7 @@ async function viewPixels(name) {
     await mkdir(ARTIFACTS, { recursive: true });
     await writeFile(join(ARTIFACTS, name), png);
   }
-  const { width, height, data } = await page.evaluate(async (base64) => {
-    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-    const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
-    const context = new OffscreenCanvas(bitmap.width, bitmap.height).getContext("2d");
-    context.drawImage(bitmap, 0, 0);
-    const image = context.getImageData(0, 0, bitmap.width, bitmap.height);
-    let binary = "";
-    for (let i = 0; i < image.data.length; i += 0x8000) {
-      binary += String.fromCharCode(...image.data.subarray(i, i + 0x8000));
-    }
-    return { width: image.width, height: image.height, data: btoa(binary) };
-  }, png.toString("base64"));
-  const rgba = Buffer.from(data, "base64");
-  return {
-    width,
-    height,
-    pixel: (x, y) => [...rgba.subarray((y * width + x) * 4, (y * width + x) * 4 + 3)],
-  };
+  return readPng(page, png);
 }
 
 // How many pixels of the view are of `colour` (each channel within 24).
@@ -191,8 +175,12 @@ describe("section", () => {
     const before = await viewPixels();
     expect(countColour(before, CAP)).toBe(0);
 
-    // The cut across x faces the camera, which stands on the +x side: the cap shows.
-    await clickButton(page, "Section");
+    // The cut across x faces the camera, which stands on the +x side: the cap shows. S is the
+    // section's key.
+    await page.keyboard.press("s");
+    const pressed = () =>
+      page.getByRole("button", { name: "Section", exact: true }).getAttribute("aria-pressed");
+    expect(await pressed()).toBe("true");
     await page
       .getByRole("group", { name: "Section axis" })
       .getByRole("button", { name: "X" })
@@ -243,7 +231,8 @@ describe("section", () => {
     await expect
       .poll(() => readMeasures(page))
       .toEqual({ "Surface area": "10.000", Volume: "2.000" });
-    const pressed = (name) => page.getByRole("button", { name }).getAttribute("aria-pressed");
+    const pressed = (name) =>
+      page.getByRole("button", { name, exact: true }).getAttribute("aria-pressed");
     expect([await pressed("Section"), await pressed("Measure")]).toEqual(["false", "false"]);
     expect(await page.locator(".measure-readout").count()).toBe(0);
     await settle();

@@ -118,6 +118,8 @@ describe("element tree", () => {
                         toolButton("Orthographic view (off: perspective)"),
                         toolButton("Up axis Y or Z (STL, OBJ, PLY)", ["svg", "span.badge"]),
                         toolButton("Display mode: shaded, edges, wireframe"),
+                        toolButton("Section"),
+                        toolButton("Measure"),
                         toolButton("Keyboard keys"),
                       ],
                     },

@@ -21,6 +21,8 @@ const STRIP_BUTTONS = [
   "Orthographic view (off: perspective)",
   "Up axis Y or Z (STL, OBJ, PLY)",
   "Display mode: shaded, edges, wireframe",
+  "Section",
+  "Measure",
   "Keyboard keys",
 ];
 
@@ -115,6 +117,9 @@ describe("the strip and its keys", () => {
       ["O", "Orthographic view (off: perspective)"],
       ["U", "Up axis Y or Z (STL, OBJ, PLY)"],
       ["D", "Display mode: shaded, edges, wireframe"],
+      ["S", "Section"],
+      ["M", "Measure"],
+      ["Escape", "Clear the measurement"],
       ["?", "Keyboard keys"],
     ]);
     await picture(page, "key-card", { withStrip: true });

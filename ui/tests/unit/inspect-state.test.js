@@ -2,7 +2,7 @@
 // the area and volume of a part that is no longer shown are dropped.
 import { describe, expect, it } from "vitest";
 import { InspectState } from "../../screen/inspect-state.svelte.js";
-import { areaText, isTypingTarget, volumeText } from "../../screen/measure-text.js";
+import { areaText, volumeText } from "../../screen/measure-text.js";
 import { deferred, settle } from "./fixtures/screen-fakes.js";
 
 function fakeViewer() {
@@ -146,17 +146,5 @@ describe("reading texts", () => {
     [null, "mm", "Measuring…", "Measuring…"],
   ])("%j in %j", (measures, unit, area, volume) => {
     expect([areaText(measures, unit), volumeText(measures, unit)]).toEqual([area, volume]);
-  });
-
-  it.each([
-    ["<input type=text>", true],
-    ["<input type=range>", false],
-    ["<textarea></textarea>", true],
-    ["<button></button>", false],
-    ["<div role=dialog><button></button></div>", true],
-  ])("keys at %s are typing: %s", (html, typing) => {
-    document.body.innerHTML = html;
-    const element = document.body.querySelector("button") ?? document.body.firstElementChild;
-    expect(isTypingTarget(element)).toBe(typing);
   });
 });

@@ -56,6 +56,9 @@ describe("the tool list", () => {
     ["O", "projection"],
     ["u", "up-axis"],
     ["d", "display"],
+    ["s", "section"],
+    ["M", "measure"],
+    ["Escape", "clear-measurement"],
     ["?", "keys"],
   ])("%s runs %s", (key, id) => {
     expect(toolForKey(toolList, key)?.id).toBe(id);
@@ -82,6 +85,9 @@ describe("the tool list", () => {
       "O",
       "U",
       "D",
+      "S",
+      "M",
+      "Escape",
       "?",
     ]);
     expect(lines[1].label).toBe("Front view");
