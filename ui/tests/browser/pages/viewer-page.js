@@ -4,6 +4,7 @@ import * as THREE from "three";
 import * as viewport from "../../../viewer/viewport.js";
 import * as framing from "../../../viewer/framing.js";
 import * as importing from "../../../viewer/import.js";
+import { measurePart } from "../../../viewer/part-measures.js";
 import { readViewColors } from "../../../screen/view-colors.js";
 import "../../../palette.css";
 import { texturedThreeMf } from "./textured-threemf.js";
@@ -86,5 +87,6 @@ window.testbed = {
   describeViewer,
   watchDisposal,
   texturedThreeMf,
+  measurePart,
 };
 window.testbedReady = true;

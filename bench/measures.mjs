@@ -1,0 +1,91 @@
+// Time to work out the surface area and volume of a big model in headless Chromium: a binary STL
+// of about two million triangles (the wavy sheet of the frame benchmark) is loaded through the
+// real import, then measured on the page's thread and in the measuring worker, each several times;
+// medians are printed, and the page's longest stall between frames while the worker runs.
+//
+//   node bench/measures.mjs [triangles] [runs]
+import { launchChromium, startViteServer } from "../ui/tests/browser/harness.js";
+import { binaryStl } from "../ui/tests/unit/fixtures/models.js";
+
+const triangles = Number(process.argv[2] ?? 2_000_000);
+const runs = Number(process.argv[3] ?? 3);
+
+function sheetStl(count) {
+  const side = Math.ceil(Math.sqrt(count / 2));
+  const corners = [];
+  const height = (i, j) => Math.sin(i * 0.05) * Math.cos(j * 0.05) * 20;
+  for (let i = 0; i < side && corners.length < count; i += 1) {
+    for (let j = 0; j < side && corners.length < count; j += 1) {
+      const a = [i, height(i, j), j];
+      const b = [i + 1, height(i + 1, j), j];
+      const c = [i + 1, height(i + 1, j + 1), j + 1];
+      const d = [i, height(i, j + 1), j + 1];
+      corners.push([a, c, b]);
+      if (corners.length < count) corners.push([a, d, c]);
+    }
+  }
+  return binaryStl(corners);
+}
+
+const stl = sheetStl(triangles);
+const modelRoute = {
+  name: "bench-model",
+  configureServer(server) {
+    server.middlewares.use("/bench-model.stl", (_request, response) => {
+      response.setHeader("content-type", "application/octet-stream");
+      response.end(Buffer.from(stl.buffer, stl.byteOffset, stl.byteLength));
+    });
+  },
+};
+const server = await startViteServer({ plugins: [modelRoute] });
+const browser = await launchChromium();
+try {
+  const page = await browser.context.newPage();
+  await page.goto(`${server.url}/tests/browser/pages/viewer.html`);
+  await page.waitForFunction(() => window.testbedReady === true);
+  const result = await page.evaluate(async (runs) => {
+    const { testbed } = window;
+    window.viewer = testbed.createViewer(document.getElementById("viewport"));
+    const bytes = new Uint8Array(await (await fetch("/bench-model.stl")).arrayBuffer());
+    await window.viewer.loadModel("bench-model.stl", bytes);
+    const object = window.viewer.shownPart.object;
+    const median = (values) => values.sort((a, b) => a - b)[Math.floor(values.length / 2)];
+    const time = async (options) => {
+      const times = [];
+      let measures;
+      let stall = 0;
+      for (let run = 0; run < runs; run++) {
+        let last = performance.now();
+        let watching = true;
+        const watch = () => {
+          const now = performance.now();
+          stall = Math.max(stall, now - last);
+          last = now;
+          if (watching) requestAnimationFrame(watch);
+        };
+        requestAnimationFrame(watch);
+        const start = performance.now();
+        measures = await testbed.measurePart(object, options);
+        times.push(performance.now() - start);
+        watching = false;
+      }
+      return { ms: median(times), stall, measures };
+    };
+    return {
+      inline: await time({ workerFrom: Infinity }),
+      worker: await time({ workerFrom: 0 }),
+    };
+  }, runs);
+  console.log(`area and volume of a ${triangles}-triangle STL in Chromium, median of ${runs}:`);
+  for (const [name, { ms, stall, measures }] of Object.entries(result)) {
+    // On the page's thread no frame can come while it sums, so the whole time is one stall.
+    const held = name === "inline" ? ms : stall;
+    console.log(
+      `  ${name.padEnd(7)} ${(ms / 1000).toFixed(2)} s  (longest frame gap ${held.toFixed(0)} ms; ` +
+        `area ${measures.area.toFixed(1)}, volume ${measures.volume ?? "none, not closed"})`,
+    );
+  }
+} finally {
+  await browser.close();
+  await server.close();
+}
