@@ -4,31 +4,13 @@
 //
 //   node bench/frame.mjs [triangles] [frames]
 import { launchChromium, startViteServer } from "../ui/tests/browser/harness.js";
-import { binaryStl } from "../ui/tests/unit/fixtures/models.js";
+import { sheetStl } from "./sheet-stl.mjs";
 
 const triangles = Number(process.argv[2] ?? 2_000_000);
 const frames = Number(process.argv[3] ?? 10);
 const started = performance.now();
 const progress = (text) =>
   console.error(`[${((performance.now() - started) / 1000).toFixed(1)} s] ${text}`);
-
-// A wavy sheet of small triangles on a square grid: lots of distinct, visible faces.
-function sheetStl(count) {
-  const side = Math.ceil(Math.sqrt(count / 2));
-  const corners = [];
-  const height = (i, j) => Math.sin(i * 0.05) * Math.cos(j * 0.05) * 20;
-  for (let i = 0; i < side && corners.length < count; i += 1) {
-    for (let j = 0; j < side && corners.length < count; j += 1) {
-      const a = [i, height(i, j), j];
-      const b = [i + 1, height(i + 1, j), j];
-      const c = [i + 1, height(i + 1, j + 1), j + 1];
-      const d = [i, height(i, j + 1), j + 1];
-      corners.push([a, c, b]);
-      if (corners.length < count) corners.push([a, d, c]);
-    }
-  }
-  return binaryStl(corners);
-}
 
 const stl = sheetStl(triangles);
 progress(`built the model (${(stl.length / 1e6).toFixed(1)} MB)`);

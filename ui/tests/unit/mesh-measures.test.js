@@ -25,6 +25,14 @@ import {
   CONTENT_TYPES,
 } from "./fixtures/threemf.js";
 
+// A 3MF package holding the given model part.
+const packageOf = (model) =>
+  zipPackage([
+    ["[Content_Types].xml", CONTENT_TYPES],
+    ["_rels/.rels", relationships([{ target: "/3D/3dmodel.model" }])],
+    ["3D/3dmodel.model", model],
+  ]);
+
 async function measureFile(fileName, bytes) {
   const [part] = await importModel(fileName, bytes);
   return measureMeshes(collectMeshData(part.object));
@@ -74,11 +82,7 @@ describe("area and volume of known solids", () => {
       ],
       items: ['objectid="2"'],
     });
-    const bytes = zipPackage([
-      ["[Content_Types].xml", CONTENT_TYPES],
-      ["_rels/.rels", relationships([{ target: "/3D/3dmodel.model" }])],
-      ["3D/3dmodel.model", model],
-    ]);
+    const bytes = packageOf(model);
     const result = await measureFile("scaled.3mf", bytes);
     expect(result.area).toBeCloseTo(24, 4);
     expect(result.volume).toBeCloseTo(8, 4);
@@ -92,11 +96,7 @@ describe("area and volume of known solids", () => {
       ],
       items: ['objectid="2"'],
     });
-    const bytes = zipPackage([
-      ["[Content_Types].xml", CONTENT_TYPES],
-      ["_rels/.rels", relationships([{ target: "/3D/3dmodel.model" }])],
-      ["3D/3dmodel.model", model],
-    ]);
+    const bytes = packageOf(model);
     const result = await measureFile("mirrored.3mf", bytes);
     expect(result.volume).toBeCloseTo(3, 4);
   });
