@@ -12,6 +12,7 @@
 #endif
 
 #include "model_file.h"
+#include "texts.h"
 
 namespace vorn {
 
@@ -129,10 +130,8 @@ std::optional<std::string> memory_refusal(std::string_view path, const Available
     if (!free_bytes) return std::nullopt;
     const double needed = static_cast<double>(size) * memory_factor_for(path);
     if (needed <= static_cast<double>(*free_bytes)) return std::nullopt;
-    return "This file is " + size_text(size) +
-           ", too large to open with the memory available: " + "it needs about " +
-           size_text(static_cast<std::uint64_t>(needed)) + " and " + size_text(*free_bytes) +
-           " is free.";
+    return texts::too_large_for_memory(
+        size_text(size), size_text(static_cast<std::uint64_t>(needed)), size_text(*free_bytes));
 }
 
 }  // namespace vorn

@@ -3,6 +3,7 @@
 // error's form. Fixed English, in one place.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -41,5 +42,25 @@ std::string only_origin_served(std::string_view origin);
 
 // A failed read: "<the system's message> (os error <code>)".
 std::string os_error(std::string_view system_message, int code);
+
+// A file refused before it is read: the sizes as "12.5 MB".
+std::string too_large_for_memory(std::string_view size, std::string_view needed,
+                                 std::string_view free);
+
+// The line on standard error when a launch names no file that opens: the start, then a reason
+// for each name (quoted), then how many more went unnamed.
+std::string nothing_opened(std::string_view program);
+std::string is_a_folder(std::string_view name);
+std::string not_a_model_file(std::string_view name, std::string_view supported_types);
+std::string was_not_found(std::string_view name);
+std::string and_more(std::size_t count);
+
+// Start-up notes and failures on standard error.
+std::string cannot_open_display(std::string_view program, const char* display);
+std::string running_alone(std::string_view program, std::string_view why);
+std::string error_while_running(std::string_view program, std::string_view why);
+std::string running_without_session_bus(std::string_view program, std::string_view address,
+                                        std::string_view why);
+std::string configuration_failed(std::string_view why);
 
 }  // namespace vorn::texts

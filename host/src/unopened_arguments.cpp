@@ -7,6 +7,7 @@
 #include "bridge_protocol.h"
 #include "config.h"
 #include "model_file.h"
+#include "texts.h"
 
 namespace vorn {
 namespace {
@@ -32,10 +33,9 @@ bool is_folder(const std::string& path) {
 std::string reason(const std::string& typed, const std::string& resolved) {
     // JSON quoting keeps control characters and broken UTF-8 out of the terminal.
     const std::string name = to_json_text(Json(typed));
-    if (is_folder(resolved)) return name + " is a folder";
-    if (!is_supported_model_path(resolved))
-        return name + " is not a 3D model file (" + supported_types() + ")";
-    return name + " was not found";
+    if (is_folder(resolved)) return texts::is_a_folder(name);
+    if (!is_supported_model_path(resolved)) return texts::not_a_model_file(name, supported_types());
+    return texts::was_not_found(name);
 }
 
 }  // namespace
@@ -43,13 +43,12 @@ std::string reason(const std::string& typed, const std::string& resolved) {
 std::optional<std::string> unopened_arguments_note(std::span<const std::string> typed,
                                                    std::span<const std::string> resolved) {
     if (typed.empty()) return std::nullopt;
-    std::string line = std::string(PRODUCT.name) + ": nothing was opened: ";
+    std::string line = texts::nothing_opened(PRODUCT.name);
     for (std::size_t i = 0; i < typed.size() && i < MAX_NAMED; ++i) {
         if (i > 0) line += "; ";
         line += reason(typed[i], i < resolved.size() ? resolved[i] : typed[i]);
     }
-    if (typed.size() > MAX_NAMED)
-        line += "; and " + std::to_string(typed.size() - MAX_NAMED) + " more";
+    if (typed.size() > MAX_NAMED) line += "; " + texts::and_more(typed.size() - MAX_NAMED);
     return line + ".";
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../../second_instance.h"
+#include "../../texts.h"
 #include "exit_codes.h"
 
 namespace vorn::gtk {
@@ -78,8 +79,7 @@ int run_application(GtkApplication* app, Host& host, int argc, char** argv) {
     if (!gtk_init_check()) {
         const char* display = g_getenv("DISPLAY");
         const std::string name(host.config->identity.name);
-        std::fprintf(stderr, "error while running %s: cannot open display%s%s\n", name.c_str(),
-                     display != nullptr ? ": " : "", display != nullptr ? display : "");
+        std::fprintf(stderr, "%s\n", texts::cannot_open_display(name, display).c_str());
         return EXIT_STARTUP_FAILED;
     }
     // GApplication already runs alone when there is no session bus at all; a bus that refuses
@@ -87,14 +87,13 @@ int run_application(GtkApplication* app, Host& host, int argc, char** argv) {
     g_autoptr(GError) error = nullptr;
     if (!g_application_register(G_APPLICATION(app), nullptr, &error)) {
         const std::string name(host.config->identity.name);
-        std::fprintf(stderr, "%s: the single-instance guard is not available (%s); running alone\n",
-                     name.c_str(), error->message);
+        std::fprintf(stderr, "%s\n", texts::running_alone(name, error->message).c_str());
         g_clear_error(&error);
         g_application_set_flags(G_APPLICATION(app),
                                 static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE |
                                                                G_APPLICATION_NON_UNIQUE));
         if (!g_application_register(G_APPLICATION(app), nullptr, &error)) {
-            std::fprintf(stderr, "error while running %s: %s\n", name.c_str(), error->message);
+            std::fprintf(stderr, "%s\n", texts::error_while_running(name, error->message).c_str());
             return EXIT_STARTUP_FAILED;
         }
     }

@@ -12,6 +12,7 @@
 #include "../../config.h"
 #include "../../launch.h"
 #include "../../session_bus_address.h"
+#include "../../texts.h"
 #include "application.h"
 #include "background.h"
 #include "exit_codes.h"
@@ -25,9 +26,9 @@ void keep_the_sandbox_off_unusable_buses() {
     if (address == nullptr) return;
     const auto why = vorn::unusable_bus_address(address);
     if (!why) return;
-    const std::string name(vorn::PRODUCT.name);
-    std::fprintf(stderr, "%s: the session bus address \"%s\" %s; running without the session bus\n",
-                 name.c_str(), address, why->c_str());
+    std::fprintf(
+        stderr, "%s\n",
+        vorn::texts::running_without_session_bus(vorn::PRODUCT.name, address, *why).c_str());
     setenv("DBUS_SESSION_BUS_ADDRESS", vorn::DISABLED_BUS_ADDRESS, 1);
 }
 
@@ -55,8 +56,7 @@ int main(int argc, char** argv) {
         return vorn::gtk::EXIT_STARTUP_FAILED;
     }
     if (!config) {
-        std::fprintf(stderr, "creating the generated configuration failed: %s\n",
-                     config.error().c_str());
+        std::fprintf(stderr, "%s\n", vorn::texts::configuration_failed(config.error()).c_str());
         return vorn::gtk::EXIT_STARTUP_FAILED;
     }
     host.config = &*config;
