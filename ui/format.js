@@ -18,6 +18,17 @@ export function decodeBase64WithAtob(text) {
   return bytes;
 }
 
+// The bytes as standard padded base64, natively where the engine offers it; otherwise through
+// btoa in slices small enough for String.fromCharCode's argument list.
+export function encodeBase64(bytes, nativeEncode = Uint8Array.prototype.toBase64) {
+  if (typeof nativeEncode === "function") return nativeEncode.call(bytes);
+  let binary = "";
+  for (let i = 0; i < bytes.length; i += 0x8000) {
+    binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  }
+  return btoa(binary);
+}
+
 // Counts follow the user's locale, with its grouping separator (1,234,567 in English); `locales`
 // is left out everywhere but in tests.
 export function formatCount(value, locales = undefined) {

@@ -34,6 +34,18 @@ export const BOUNDING_BOX_LABEL = "Bounding box";
 export const NO_MODEL_TEXT = "No model loaded";
 export const OPEN_IN_DEFAULT_APP_LABEL = "Open in default app";
 
+export const PICTURE_LABELS = Object.freeze({
+  menu: "Picture of the view",
+  save: "Save picture as PNG",
+  background: "With background",
+});
+export const PICTURE_SCALE_LABELS = Object.freeze({
+  1: "Picture at the view's size",
+  2: "Picture at twice the view's size",
+});
+// The saved picture's path, in the status line.
+export const pictureSavedStatus = (path) => `Picture saved: ${path}`;
+
 export const CLOSE_ABOUT_LABEL = "Close about dialog";
 export const CLOSE_LABEL = "Close";
 export const ABOUT_TEXT =

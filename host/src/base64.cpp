@@ -1,5 +1,7 @@
 // Base64 runs over whole model files (hundreds of megabytes), so it encodes three bytes per step
 // through a table of character pairs into a string that is never zero-filled first.
+#include "base64.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -22,6 +24,19 @@ constexpr std::array<std::array<char, 2>, 4096> make_pairs() {
 }
 
 constexpr auto PAIRS = make_pairs();
+
+constexpr std::uint8_t NOT_BASE64 = 0xFF;
+
+// Each character's six bits, or NOT_BASE64.
+constexpr std::array<std::uint8_t, 256> make_values() {
+    std::array<std::uint8_t, 256> values{};
+    values.fill(NOT_BASE64);
+    for (std::size_t v = 0; v < ALPHABET.size(); ++v)
+        values[static_cast<unsigned char>(ALPHABET[v])] = static_cast<std::uint8_t>(v);
+    return values;
+}
+
+constexpr auto VALUES = make_values();
 
 std::size_t encode(const unsigned char* in, std::size_t size, char* out) {
     char* const start = out;
@@ -77,6 +92,32 @@ std::optional<std::string> base64_encode(std::span<const std::byte> bytes, std::
     });
     if (stopped) return std::nullopt;
     return text;
+}
+
+std::optional<std::vector<std::byte>> base64_decode(std::string_view text) {
+    if (text.size() % 4 != 0) return std::nullopt;
+    std::size_t padding = 0;
+    if (!text.empty() && text.back() == '=') padding = text[text.size() - 2] == '=' ? 2 : 1;
+    const std::size_t digits = text.size() - padding;
+
+    std::vector<std::byte> bytes;
+    bytes.reserve(text.size() / 4 * 3);
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (std::size_t i = 0; i < digits; ++i) {
+        const std::uint8_t value = VALUES[static_cast<unsigned char>(text[i])];
+        if (value == NOT_BASE64) return std::nullopt;
+        bits = (bits << 6) | value;
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            bytes.push_back(static_cast<std::byte>((bits >> count) & 0xFF));
+        }
+    }
+    // The bits left over after the last whole byte belong to no byte and must be zero, so that
+    // each byte sequence has exactly one text.
+    if ((bits & ((1u << count) - 1)) != 0) return std::nullopt;
+    return bytes;
 }
 
 }  // namespace vorn

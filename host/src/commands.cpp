@@ -1,13 +1,17 @@
 #include "commands.h"
 
+#include <array>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <stop_token>
 #include <utility>
+#include <vector>
 
 #include "answer_once.h"
 #include "model_file.h"
+#include "picture.h"
+#include "read_file.h"
 #include "shell_open.h"
 #include "texts.h"
 
@@ -100,6 +104,33 @@ void open_model_file(const CommandContext& context, const std::shared_ptr<OnceRe
     });
 }
 
+// Everything the page hands over is checked before the dialog shows; the path comes only from
+// the dialog.
+void save_picture(Shell& shell, const std::string& file_name, const std::string& data,
+                  const std::shared_ptr<OnceReply>& reply) {
+    if (!is_plain_file_name(file_name)) return (*reply)(failure(texts::PICTURE_NAME_NOT_PLAIN));
+    auto png = png_bytes(data);
+    if (!png) return (*reply)(failure(texts::ONLY_PNG));
+    static constexpr std::array<std::string_view, 1> PNG_EXTENSIONS = {"png"};
+    const SaveDialogSettings settings{{std::string(texts::PICTURE_FILTER_NAME), PNG_EXTENSIONS},
+                                      file_name};
+    auto bytes = std::make_shared<std::vector<std::byte>>(std::move(*png));
+    shell.show_save_dialog(settings, [reply, bytes](DialogResult picked) {
+        run_answering(*reply, [&] {
+            if (std::holds_alternative<DialogCancelled>(picked)) {
+                (*reply)(Json(nullptr));
+            } else if (std::holds_alternative<DialogPickedUri>(picked)) {
+                (*reply)(failure(texts::UNRESOLVED_DIALOG_PATH));
+            } else {
+                const std::string& path = std::get<DialogPickedPath>(picked).path;
+                auto written = write_whole_file(path, *bytes);
+                if (!written) return (*reply)(std::unexpected(std::move(written.error())));
+                (*reply)(Json(path));
+            }
+        });
+    });
+}
+
 CommandResult open_in_default_app(Shell& shell, const std::string& file_path) {
     if (!is_existing_file(file_path)) return failure(texts::ORIGINAL_PATH_UNAVAILABLE);
     if (!shell_open(shell, file_path)) return failure(texts::IO_ERROR);
@@ -157,6 +188,15 @@ void dispatch(std::string_view name, const Json& args, CommandContext& context, 
         });
     } else if (name == OPEN_URL) {
         with_string("url", [&](const std::string& url) { (*once)(open_url(context.shell, url)); });
+    } else if (name == SAVE_PICTURE) {
+        const std::string* file_name = string_argument(args, "fileName");
+        const std::string* data = string_argument(args, "data");
+        if (file_name == nullptr || data == nullptr) {
+            (*once)(
+                std::unexpected(texts::invalid_argument(name, file_name ? "data" : "fileName")));
+            return;
+        }
+        run_answering(*once, [&] { save_picture(context.shell, *file_name, *data, once); });
     } else {
         (*once)(std::unexpected(texts::unknown_command(name)));
     }

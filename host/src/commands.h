@@ -46,11 +46,14 @@ struct CommandContext {
 void dispatch(std::string_view name, const Json& args, CommandContext& context, Reply reply,
               std::stop_token stop = {});
 
-// The five command names, as the page calls them.
+// The command names, as the page calls them.
 inline constexpr std::string_view GET_LAUNCH_MODEL = "get_launch_model";
 inline constexpr std::string_view READ_MODEL_PATH = "read_model_path";
 inline constexpr std::string_view OPEN_MODEL_FILE = "open_model_file";
 inline constexpr std::string_view OPEN_IN_DEFAULT_APP = "open_in_default_app";
 inline constexpr std::string_view OPEN_URL = "open_url";
+// Saves a PNG of the view that the page hands over (`data`, base64) where the user picks in the
+// save dialog, which suggests `fileName`; answers the path written, or null when cancelled.
+inline constexpr std::string_view SAVE_PICTURE = "save_picture";
 
 }  // namespace vorn

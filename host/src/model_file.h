@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "base64.h"
 #include "model_formats.h"  // MODEL_EXTENSIONS, generated from the format table
 
 namespace vorn {
@@ -37,8 +38,7 @@ std::expected<ModelFile, std::string> build_model_file(std::string_view path,
 // when there is none ("", "/", a path ending in "..") or it is not valid UTF-8.
 std::string model_file_name(std::string_view path);
 
-std::string base64_encode(std::span<const std::byte> bytes);
-// The same in steps of a few megabytes; nothing once `stop` is requested.
+// base64_encode of base64.h in steps of a few megabytes; nothing once `stop` is requested.
 std::optional<std::string> base64_encode(std::span<const std::byte> bytes, std::stop_token stop);
 
 }  // namespace vorn

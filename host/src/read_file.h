@@ -1,5 +1,5 @@
-// What the core asks of the system's file system: whole-file reads, the system's error texts and
-// the conversion between the core's UTF-8 path texts and the system's own paths. One
+// What the core asks of the system's file system: whole-file reads and writes, the system's error
+// texts and the conversion between the core's UTF-8 path texts and the system's own paths. One
 // implementation per system lives under platform/ (posix/files.cpp, win32/files.cpp), together
 // with `is_existing_file` of model_file.h.
 #pragma once
@@ -26,6 +26,12 @@ struct FileBytes {
 // The whole file, read in one go into a buffer of the file's size. The error is the system's
 // message followed by " (os error N)".
 std::expected<FileBytes, std::string> read_whole_file(std::string_view path);
+
+// Writes `bytes` as the whole content of the file at `path`, made if missing and emptied first if
+// not. Only a regular file is written: a folder, device or pipe is refused. A write that fails
+// part way removes what it wrote, so no half file is left. The error is that of the reads.
+std::expected<void, std::string> write_whole_file(std::string_view path,
+                                                  std::span<const std::byte> bytes);
 
 // "<system message> (os error N)", the message in the user's language without its line break.
 std::string os_error_text(int code);

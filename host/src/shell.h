@@ -16,6 +16,12 @@ struct DialogFilter {
     std::span<const std::string_view> extensions;  // lower case, without the dot
 };
 
+// The save dialog: one filter, and the name it suggests in the folder the system picks.
+struct SaveDialogSettings {
+    DialogFilter filter;
+    std::string suggested_name;
+};
+
 struct DialogCancelled {};
 struct DialogPickedPath {
     std::string path;
@@ -32,6 +38,12 @@ class Shell {
     // Shows the native single-file open dialog without blocking the event loop; `done` runs
     // exactly once, on the main thread.
     virtual void show_open_dialog(const DialogFilter& filter,
+                                  std::function<void(DialogResult)> done) = 0;
+
+    // Shows the native save-file dialog without blocking the event loop; `done` runs exactly
+    // once, on the main thread, with the path the user chose (after confirming any replacement)
+    // or DialogCancelled.
+    virtual void show_save_dialog(const SaveDialogSettings& settings,
                                   std::function<void(DialogResult)> done) = 0;
 
     // One attempt to open a file path or a link with its default handler; true when accepted.

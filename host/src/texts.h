@@ -1,6 +1,6 @@
 // Every text of the host that reaches the user: the commands' errors, which the page shows in its
-// status line as they are, the bridge's refusals, the open dialog's filter name and the read
-// error's form. Fixed English, in one place.
+// status line as they are, the bridge's refusals, the dialogs' filter names and the read and
+// write errors' form. Fixed English, in one place.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +20,13 @@ inline constexpr std::string_view ONLY_HTTPS = "Only https links can be opened."
 inline constexpr std::string_view IO_ERROR = "IO error";
 inline constexpr std::string_view POISONED_LOCK = "poisoned lock: another task failed inside";
 inline constexpr std::string_view MODEL_FILTER_NAME = "3D Models";
+
+// The picture of the view: the save dialog's filter name and the refusals of what the page hands
+// over.
+inline constexpr std::string_view PICTURE_FILTER_NAME = "PNG Images";
+inline constexpr std::string_view ONLY_PNG = "Only PNG pictures can be saved.";
+inline constexpr std::string_view PICTURE_NAME_NOT_PLAIN =
+    "The picture's name must be a file name without a folder.";
 
 // A command body that ended without answering, or failed in a way no command expects.
 inline constexpr std::string_view NO_ANSWER = "The command ended without an answer.";

@@ -7,18 +7,21 @@ import { unpackModelFile } from "../model-file.js";
 import { freeBuffer } from "../viewer/free-memory.js";
 import { isSupportedFile } from "../viewer/import.js";
 import { isModelRefusal } from "../viewer/limits.js";
+import { renderPicture } from "../viewer/picture.js";
 import {
   IDLE_STATUS,
   LOADING_STATUS,
   READY_STATUS,
   UNSUPPORTED_DROP_ERROR,
+  pictureSavedStatus,
   readyStatus,
 } from "../texts.js";
 import { failureMessage, failureTexts, viewerStartError } from "./failure-text.js";
 import { modelCount } from "./model-entries.js";
+import { savePicture } from "./save-picture.js";
 
 // `host` offers invoke(name, args) and listen(name, handler); `createViewer(element)` makes the
-// 3D view or throws when it cannot start.
+// 3D view or throws when it cannot start; `drawPicture(viewer, options)` draws a PNG of it.
 export class ScreenState {
   currentFileName = $state("");
   // The file whose model the view shows: a failed load names its file above but keeps this one.
@@ -33,6 +36,11 @@ export class ScreenState {
   modelList = $state.raw([]);
   selectedModelIndex = $state(0);
   isAboutOpen = $state(false);
+  isSavingPicture = $state(false);
+  // The picture's choices: its size as a multiple of the view's, and whether it keeps the view's
+  // background.
+  pictureScale = $state(1);
+  pictureBackground = $state(true);
 
   subtitle = $derived(this.currentFileName || this.statusText);
   statusMessage = $derived(this.errorText || this.statusText);
@@ -40,6 +48,7 @@ export class ScreenState {
 
   #host;
   #createViewer;
+  #drawPicture;
   #viewer;
   // Why the 3D view is missing, shown again whenever a load finds no viewer.
   #viewerProblem = "";
@@ -53,9 +62,10 @@ export class ScreenState {
   // The launch file is asked for before its load begins; a newer load aborts the question too.
   #launchAsk = null;
 
-  constructor({ host, createViewer }) {
+  constructor({ host, createViewer, drawPicture = renderPicture }) {
     this.#host = host;
     this.#createViewer = createViewer;
+    this.#drawPicture = drawPicture;
   }
 
   // The 3D view, or undefined when it could not start; tools around the view work on it.
@@ -221,6 +231,32 @@ export class ScreenState {
 
   async openUrl(link) {
     await this.#invokeShowingFailure("open_url", { url: link });
+  }
+
+  // A picture of the view as it is, saved where the user picks; `options` holds its `scale` and
+  // whether it has its `background`, the screen's choices unless given. One at a time: another
+  // request while the dialog is open is dropped.
+  async savePicture(options = { scale: this.pictureScale, background: this.pictureBackground }) {
+    if (this.isSavingPicture) return;
+    if (!this.#viewer) {
+      this.errorText = this.#viewerProblem;
+      return;
+    }
+    this.isSavingPicture = true;
+    try {
+      const path = await savePicture(
+        { host: this.#host, viewer: this.#viewer, modelFileName: this.currentFileName, ...options },
+        this.#drawPicture,
+      );
+      if (path !== null) {
+        this.errorText = "";
+        this.statusText = pictureSavedStatus(path);
+      }
+    } catch (failure) {
+      this.errorText = failureMessage(failure);
+    } finally {
+      this.isSavingPicture = false;
+    }
   }
 
   showError(failure) {

@@ -27,6 +27,7 @@ import { STANDARD_VIEWS } from "../viewer/standard-views.js";
 import { fixedUpAxis } from "../viewer/up-axis.js";
 import MeasureReadout from "./MeasureReadout.svelte";
 import SectionControls from "./SectionControls.svelte";
+import { pictureTool } from "./picture-tool.js";
 
 const VIEW_KEYS = ["1", "2", "3", "4", "5", "6", "7"];
 const MODE_ICONS = { shaded: Square, edges: Box, wireframe: Grid3x3 };
@@ -120,6 +121,7 @@ export const toolList = [
     keys: ["Escape"],
     run: ({ inspect }) => inspect?.clearMeasurement(),
   },
+  pictureTool,
   {
     id: "keys",
     label: TOOL_LABELS.keys,

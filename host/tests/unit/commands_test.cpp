@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <stop_token>
@@ -13,6 +15,10 @@
 #include "model_file.h"
 #include "shell_open.h"
 #include "test_support.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace vorn {
 namespace {
@@ -57,6 +63,21 @@ void expect_model(const Outcome& outcome, std::string_view name, std::string_vie
     const Json expected = {{"fileName", name}, {"filePath", path}, {"data", data}};
     // The wire text, so that the key order is checked too.
     EXPECT_EQ(to_json_text(outcome.result->value()), to_json_text(expected));
+}
+
+// The start of a PNG (signature and the IHDR chunk of a 1 x 1 picture) and some bytes after it:
+// the host checks only how the file begins.
+const std::string PNG =
+    std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x01\0\0\0\x01\x08\x06", 26) +
+    std::string("\0\0\0\x1f\x15\xc4\x89 rest of the picture");
+
+std::string png_data(std::string_view bytes = PNG) {
+    return base64_encode(std::as_bytes(std::span(bytes)));
+}
+
+std::string file_text(const std::string& path) {
+    std::ifstream in(native_path(path), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class Commands : public ::testing::Test {
@@ -290,6 +311,144 @@ TEST_F(Commands, ABackgroundReadAnswersOnlyWhenItComesBack) {
     expect_model(*outcome, "part.stl", part, "YWJj");
 }
 
+TEST_F(Commands, SavePictureWritesThePngWhereTheUserChose) {
+    const std::string chosen = dir / "view of cube.png";
+    const std::string existing = dir.write("old.png", std::string(500, 'o'));
+    struct Case {
+        std::string_view what;
+        DialogResult answer;
+        std::string_view error;  // empty: null, or the path when a file was chosen
+        std::string written;     // the file that must then hold the picture
+    };
+    const Case cases[] = {
+        {"cancelled", DialogCancelled{}, "", ""},
+        {"a new file", DialogPickedPath{chosen}, "", chosen},
+        // The dialog asked before; the old, longer content goes completely.
+        {"a file replaced", DialogPickedPath{existing}, "", existing},
+        {"a link", DialogPickedUri{"sftp://host/view.png"}, "Could not resolve selected file path",
+         ""},
+    };
+    for (const Case& c : cases) {
+        shell.dialog_answer = c.answer;
+        const auto outcome =
+            call(*context, "save_picture", {{"fileName", "cube.png"}, {"data", png_data()}});
+        EXPECT_EQ(shell.dialog_suggested_name, "cube.png") << c.what;
+        EXPECT_EQ(shell.dialog_filter_name, "PNG Images") << c.what;
+        EXPECT_EQ(shell.dialog_extensions, std::vector<std::string>{"png"}) << c.what;
+        if (!c.error.empty()) {
+            expect_error(*outcome, c.error, c.what);
+        } else if (c.written.empty()) {
+            expect_null(*outcome, c.what);
+        } else {
+            ASSERT_EQ(outcome->replies, 1) << c.what;
+            ASSERT_TRUE(outcome->result->has_value()) << c.what << ": " << outcome->result->error();
+            EXPECT_EQ(outcome->result->value(), Json(c.written)) << c.what;
+            EXPECT_EQ(file_text(c.written), PNG) << c.what;
+        }
+    }
+    EXPECT_EQ(shell.save_dialogs_shown, 4);
+    EXPECT_EQ(shell.dialogs_shown, 0) << "no open dialog";
+    // Nothing was written by the cancelled or the refused call.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+}
+
+TEST_F(Commands, SavePictureAnswersWhenTheDialogCloses) {
+    const std::string chosen = dir / "late.png";
+    const auto outcome =
+        call(*context, "save_picture", {{"fileName", "cube.png"}, {"data", png_data()}});
+    EXPECT_EQ(outcome->replies, 0);
+    EXPECT_FALSE(std::filesystem::exists(native_path(chosen)));
+    shell.close_dialog(DialogPickedPath{chosen});
+    ASSERT_EQ(outcome->replies, 1);
+    EXPECT_EQ(file_text(chosen), PNG);
+}
+
+TEST_F(Commands, SavePictureRefusesWhatIsNotAPngOrNotAPlainName) {
+    struct Case {
+        std::string_view what;
+        Json args;
+        std::string_view error;
+    };
+    const Case cases[] = {
+        {"a folder in the name",
+         {{"fileName", "../../cube.png"}, {"data", png_data()}},
+         "The picture's name must be a file name without a folder."},
+        {"a path as the name",
+         {{"fileName", dir / "cube.png"}, {"data", png_data()}},
+         "The picture's name must be a file name without a folder."},
+        {"an empty name",
+         {{"fileName", ""}, {"data", png_data()}},
+         "The picture's name must be a file name without a folder."},
+        {"not base64",
+         {{"fileName", "cube.png"}, {"data", "%%%%"}},
+         "Only PNG pictures can be saved."},
+        {"another file type",
+         {{"fileName", "cube.png"}, {"data", png_data("#!/bin/sh\nrm -rf ~\n")}},
+         "Only PNG pictures can be saved."},
+        {"nothing", {{"fileName", "cube.png"}, {"data", ""}}, "Only PNG pictures can be saved."},
+    };
+    shell.dialog_answer = DialogPickedPath{dir / "never.png"};
+    for (const Case& c : cases)
+        expect_error(*call(*context, "save_picture", c.args), c.error, c.what);
+    EXPECT_EQ(shell.save_dialogs_shown, 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "never.png"));
+}
+
+TEST_F(Commands, SavePictureAnswersTheSystemsMessageWhenTheWriteFails) {
+    const std::string folder = dir.make_dir("pictures.png");
+    struct Case {
+        std::string_view what;
+        std::string path;
+        std::string error;
+    };
+    std::vector<Case> cases = {
+        {"a missing folder", dir / "missing/view.png",
+#ifdef _WIN32
+         os_error_text(3)},  // ERROR_PATH_NOT_FOUND
+#else
+         "No such file or directory (os error 2)"},
+#endif
+#ifndef _WIN32
+        {"a folder", folder, "Is a directory (os error 21)"},
+        {"a device", "/dev/null", "Invalid argument (os error 22)"},
+#endif
+    };
+    for (const Case& c : cases) {
+        shell.dialog_answer = DialogPickedPath{c.path};
+        expect_error(*call(*context, "save_picture", {{"fileName", "v.png"}, {"data", png_data()}}),
+                     c.error, c.what);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(native_path(folder)));
+}
+
+#ifndef _WIN32
+TEST_F(Commands, SavePictureIntoAFolderWithoutWriteAccessIsPermissionDenied) {
+    const std::string folder = dir.make_dir("locked");
+    std::filesystem::permissions(native_path(folder), std::filesystem::perms(0555));
+    const auto answer = test::run_unprivileged([&] {
+        LaunchArg launch_arg(std::nullopt);
+        CommandContext ctx{launch_arg, shell};
+        shell.dialog_answer = DialogPickedPath{folder + "/view.png"};
+        const auto outcome =
+            call(ctx, "save_picture", {{"fileName", "view.png"}, {"data", png_data()}});
+        return outcome->result->has_value() ? outcome->result->value().dump()
+                                            : outcome->result->error();
+    });
+    if (!answer) GTEST_SKIP() << "could not give up root";
+    EXPECT_EQ(*answer, "Permission denied (os error 13)");
+    EXPECT_FALSE(std::filesystem::exists(native_path(folder + "/view.png")));
+}
+
+TEST_F(Commands, SavePictureOntoAPipeIsRefusedWithoutWaitingForAReader) {
+    const std::string fifo = dir / "view.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    shell.dialog_answer = DialogPickedPath{fifo};
+    const auto outcome =
+        call(*context, "save_picture", {{"fileName", "view.png"}, {"data", png_data()}});
+    expect_error(*outcome, "No such device or address (os error 6)");
+}
+#endif
+
 TEST_F(Commands, OpenInDefaultApp) {
     const std::string notes = dir.write("notes.txt", "hi");
     const std::string folder = dir.make_dir("models");
@@ -385,10 +544,22 @@ TEST_F(Commands, BridgeErrorsRunNoCommandBody) {
          "Invalid arguments for open_in_default_app: filePath must be a string"},
         {"open_url", Json::object(), "Invalid arguments for open_url: url must be a string"},
         {"open_url", {{"url", true}}, "Invalid arguments for open_url: url must be a string"},
+        {"save_picture", Json::object(),
+         "Invalid arguments for save_picture: fileName must be a string"},
+        {"save_picture",
+         {{"fileName", "cube.png"}},
+         "Invalid arguments for save_picture: data must be a string"},
+        {"save_picture",
+         {{"fileName", 1}, {"data", png_data()}},
+         "Invalid arguments for save_picture: fileName must be a string"},
+        {"save_picture",
+         {{"fileName", "cube.png"}, {"data", Json::array()}},
+         "Invalid arguments for save_picture: data must be a string"},
     };
     for (const Case& c : cases) expect_error(*call(*context, c.name, c.args), c.error, c.name);
     EXPECT_TRUE(shell.open_attempts.empty());
     EXPECT_EQ(shell.dialogs_shown, 0);
+    EXPECT_EQ(shell.save_dialogs_shown, 0);
     // The launch file is still there: none of the refused calls took it.
     expect_model(*call(*context, "get_launch_model"), "part.stl", dir / "part.stl", "YWJj");
 }

@@ -168,6 +168,8 @@ class FakeShell final : public Shell {
     std::string dialog_filter_name;
     std::vector<std::string> dialog_extensions;
     int dialogs_shown = 0;
+    int save_dialogs_shown = 0;
+    std::string dialog_suggested_name;  // of the last save dialog
     bool drop_dialog_callback = false;  // a broken shell that never calls back
 
     std::function<bool(std::string_view)> accepts = [](std::string_view) { return true; };
@@ -187,6 +189,13 @@ class FakeShell final : public Shell {
             done(*dialog_answer);
         else
             open_dialog = std::move(done);
+    }
+    void show_save_dialog(const SaveDialogSettings& settings,
+                          std::function<void(DialogResult)> done) override {
+        ++save_dialogs_shown;
+        dialog_suggested_name = settings.suggested_name;
+        show_open_dialog(settings.filter, std::move(done));
+        --dialogs_shown;
     }
     void close_dialog(DialogResult result) {
         auto done = std::exchange(open_dialog, nullptr);

@@ -1,11 +1,15 @@
 // Reading the view's pictures back in tests: a PNG decoded in the page into pixels, and the box
 // around the model's pixels.
 
-// Decodes a PNG in the page and returns its pixels as [r, g, b] rows.
+// Decodes a PNG in the page, as the browser itself reads images, and returns its pixels: `pixel`
+// gives [r, g, b] and `alpha` the pixel's alpha, unmixed with its colour.
 export async function readPng(page, png) {
   const { width, height, data } = await page.evaluate(async (base64) => {
     const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-    const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }), {
+      premultiplyAlpha: "none",
+      colorSpaceConversion: "none",
+    });
     const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
     const context = canvas.getContext("2d");
     context.drawImage(bitmap, 0, 0);
@@ -15,10 +19,12 @@ export async function readPng(page, png) {
       binary += String.fromCharCode(...image.data.subarray(i, i + 0x8000));
     }
     return { width: image.width, height: image.height, data: btoa(binary) };
-  }, png.toString("base64"));
+  }, Buffer.from(png).toString("base64"));
   const rgba = Buffer.from(data, "base64");
-  const pixel = (x, y) => [...rgba.subarray((y * width + x) * 4, (y * width + x) * 4 + 3)];
-  return { width, height, pixel };
+  const at = (x, y) => (y * width + x) * 4;
+  const pixel = (x, y) => [...rgba.subarray(at(x, y), at(x, y) + 3)];
+  const alpha = (x, y) => rgba[at(x, y) + 3];
+  return { width, height, pixel, alpha };
 }
 
 // The box around the model's pixels: the light surfaces of the model, told apart from the

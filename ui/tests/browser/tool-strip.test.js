@@ -23,6 +23,7 @@ const STRIP_BUTTONS = [
   "Display mode: shaded, edges, wireframe",
   "Section",
   "Measure",
+  "Picture of the view",
   "Keyboard keys",
 ];
 
@@ -120,6 +121,7 @@ describe("the strip and its keys", () => {
       ["S", "Section"],
       ["M", "Measure"],
       ["Escape", "Clear the measurement"],
+      ["F12", "Save picture as PNG"],
       ["?", "Keyboard keys"],
     ]);
     await picture(page, "key-card", { withStrip: true });

@@ -59,6 +59,7 @@ describe("the tool list", () => {
     ["s", "section"],
     ["M", "measure"],
     ["Escape", "clear-measurement"],
+    ["F12", "picture-save"],
     ["?", "keys"],
   ])("%s runs %s", (key, id) => {
     expect(toolForKey(toolList, key)?.id).toBe(id);
@@ -88,6 +89,7 @@ describe("the tool list", () => {
       "S",
       "M",
       "Escape",
+      "F12",
       "?",
     ]);
     expect(lines[1].label).toBe("Front view");

@@ -34,6 +34,24 @@ void on_response(GtkNativeDialog* dialog, int response, gpointer data) {
     pending->done(std::move(result));
 }
 
+// One filter, the only one offered and the one selected. Suffix rules match in any letter case,
+// also when handed to a desktop portal.
+void set_filter(GtkFileChooserNative* dialog, const DialogFilter& filter) {
+    g_autoptr(GtkFileFilter) file_filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(file_filter, filter.name.c_str());
+    for (std::string_view extension : filter.extensions) {
+        gtk_file_filter_add_suffix(file_filter, std::string(extension).c_str());
+    }
+    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), file_filter);
+    gtk_file_chooser_set_filter(GTK_FILE_CHOOSER(dialog), file_filter);
+}
+
+void show(GtkFileChooserNative* dialog, std::function<void(DialogResult)> done) {
+    auto* pending = new PendingDialog{std::move(done)};
+    g_signal_connect(dialog, "response", G_CALLBACK(on_response), pending);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+}
+
 }  // namespace
 
 void show_model_dialog(const DialogFilter& filter, std::function<void(DialogResult)> done) {
@@ -41,19 +59,17 @@ void show_model_dialog(const DialogFilter& filter, std::function<void(DialogResu
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
         nullptr, nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
     gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), FALSE);
+    set_filter(dialog, filter);
+    show(dialog, std::move(done));
+}
 
-    g_autoptr(GtkFileFilter) file_filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(file_filter, filter.name.c_str());
-    // Suffix rules match in any letter case, also when handed to a desktop portal.
-    for (std::string_view extension : filter.extensions) {
-        gtk_file_filter_add_suffix(file_filter, std::string(extension).c_str());
-    }
-    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), file_filter);
-    gtk_file_chooser_set_filter(GTK_FILE_CHOOSER(dialog), file_filter);
-
-    auto* pending = new PendingDialog{std::move(done)};
-    g_signal_connect(dialog, "response", G_CALLBACK(on_response), pending);
-    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+void show_save_dialog(const SaveDialogSettings& settings, std::function<void(DialogResult)> done) {
+    // Like the open dialog: the system's title and folder, no parent.
+    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+        nullptr, nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+    set_filter(dialog, settings.filter);
+    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), settings.suggested_name.c_str());
+    show(dialog, std::move(done));
 }
 
 }  // namespace vorn::gtk

@@ -28,6 +28,11 @@ void GtkShell::show_open_dialog(const DialogFilter& filter,
     show_model_dialog(filter, std::move(done));
 }
 
+void GtkShell::show_save_dialog(const SaveDialogSettings& settings,
+                                std::function<void(DialogResult)> done) {
+    vorn::gtk::show_save_dialog(settings, std::move(done));
+}
+
 bool GtkShell::open_with_default_handler(std::string_view target) {
     return launch_default_handler(target);
 }

@@ -15,6 +15,8 @@ class GtkShell final : public Shell {
 
     void show_open_dialog(const DialogFilter& filter,
                           std::function<void(DialogResult)> done) override;
+    void show_save_dialog(const SaveDialogSettings& settings,
+                          std::function<void(DialogResult)> done) override;
     bool open_with_default_handler(std::string_view target) override;
     bool raise_main_window() override;
     void emit_event(std::string_view name, std::string_view payload_json) override;

@@ -1,10 +1,11 @@
-// The file system on POSIX systems: reads through file descriptors, errno texts.
+// The file system on POSIX systems: reads and writes through file descriptors, errno texts.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
+#include <utility>
 
 #include "../../model_file.h"
 #include "../../read_file.h"
@@ -21,6 +22,11 @@ class Descriptor {
         if (fd_ >= 0) ::close(fd_);
     }
     int get() const { return fd_; }
+    // Closes now, for callers that need to know whether the last of a write reached the file.
+    int close() {
+        const int result = ::close(std::exchange(fd_, -1));
+        return result == 0 ? 0 : errno;
+    }
 
   private:
     int fd_;
@@ -40,6 +46,19 @@ std::expected<std::size_t, int> read_up_to(int fd, std::byte* into, std::size_t 
         done += static_cast<std::size_t>(got);
     }
     return done;
+}
+
+// Retries interrupted and short writes; the error is errno.
+int write_all(int fd, std::span<const std::byte> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(put));
+    }
+    return 0;
 }
 
 }  // namespace
@@ -78,6 +97,29 @@ std::expected<FileBytes, std::string> read_whole_file(std::string_view path) {
         [&file](std::byte* into, std::size_t size) { return read_up_to(file.get(), into, size); });
     if (!bytes) return std::unexpected(os_error_text(bytes.error()));
     return std::move(*bytes);
+}
+
+std::expected<void, std::string> write_whole_file(std::string_view path,
+                                                  std::span<const std::byte> bytes) {
+    if (path.find('\0') != std::string_view::npos) return std::unexpected(os_error_text(EINVAL));
+    const std::string name(path);
+    // Not truncated on open: a device or pipe found there must be refused untouched. Non-blocking
+    // so that a FIFO without a reader fails at once instead of hanging the caller.
+    Descriptor file(::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666));
+    if (file.get() < 0) return std::unexpected(os_error_text(errno));
+    struct stat info{};
+    if (::fstat(file.get(), &info) != 0) return std::unexpected(os_error_text(errno));
+    if (!S_ISREG(info.st_mode)) return std::unexpected(os_error_text(EINVAL));
+    if (::ftruncate(file.get(), 0) != 0) return std::unexpected(os_error_text(errno));
+
+    int error = write_all(file.get(), bytes);
+    const int closed = file.close();
+    if (error == 0) error = closed;
+    if (error != 0) {
+        ::unlink(name.c_str());
+        return std::unexpected(os_error_text(error));
+    }
+    return {};
 }
 
 }  // namespace vorn

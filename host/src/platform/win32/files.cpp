@@ -1,4 +1,5 @@
-// The file system on Windows: wide-character paths, handle reads and the system's message texts.
+// The file system on Windows: wide-character paths, handle reads and writes and the system's
+// message texts.
 #include <windows.h>
 
 #include <algorithm>
@@ -20,6 +21,11 @@ class Handle {
         if (valid()) CloseHandle(handle_);
     }
     bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    // Closes now, for callers that need to know whether the last of a write reached the file.
+    DWORD close() {
+        const BOOL closed = CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE));
+        return closed ? ERROR_SUCCESS : GetLastError();
+    }
     HANDLE get() const { return handle_; }
 
   private:
@@ -43,6 +49,18 @@ std::expected<std::size_t, int> read_up_to(HANDLE file, std::byte* into, std::si
         done += got;
     }
     return done;
+}
+
+// One WriteFile moves at most 4 GiB - 1 bytes, so larger pictures take several.
+DWORD write_all(HANDLE file, std::span<const std::byte> bytes) {
+    constexpr std::size_t MAX_CALL = 1u << 30;
+    while (!bytes.empty()) {
+        const auto want = static_cast<DWORD>(std::min(bytes.size(), MAX_CALL));
+        DWORD put = 0;
+        if (!WriteFile(file, bytes.data(), want, &put, nullptr)) return GetLastError();
+        bytes = bytes.subspan(put);
+    }
+    return ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -102,6 +120,29 @@ std::expected<FileBytes, std::string> read_whole_file(std::string_view path) {
         [&file](std::byte* into, std::size_t size) { return read_up_to(file.get(), into, size); });
     if (!bytes) return std::unexpected(os_error_text(bytes.error()));
     return std::move(*bytes);
+}
+
+std::expected<void, std::string> write_whole_file(std::string_view path,
+                                                  std::span<const std::byte> bytes) {
+    if (path.find('\0') != std::string_view::npos)
+        return std::unexpected(os_error_text(ERROR_INVALID_NAME));
+    const std::wstring name = win32::to_utf16(path);
+    // Opened without emptying it: a device found there must be refused untouched.
+    Handle file(CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) return last_error();
+    if (GetFileType(file.get()) != FILE_TYPE_DISK)
+        return std::unexpected(os_error_text(ERROR_INVALID_PARAMETER));
+    if (!SetEndOfFile(file.get())) return last_error();
+
+    DWORD error = write_all(file.get(), bytes);
+    const DWORD closed = file.close();
+    if (error == ERROR_SUCCESS) error = closed;
+    if (error != ERROR_SUCCESS) {
+        DeleteFileW(name.c_str());
+        return std::unexpected(os_error_text(static_cast<int>(error)));
+    }
+    return {};
 }
 
 }  // namespace vorn

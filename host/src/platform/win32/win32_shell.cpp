@@ -33,27 +33,20 @@ std::wstring filter_pattern(const DialogFilter& filter) {
     return pattern;
 }
 
-}  // namespace
-
-void Win32Shell::show_open_dialog(const DialogFilter& filter,
-                                  std::function<void(DialogResult)> done) {
-    Released<IFileOpenDialog> dialog;
-    // A dialog that cannot be made or shown ends like a cancelled one: the page then goes on.
-    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_PPV_ARGS(&dialog.pointer)))) {
-        done(DialogCancelled{});
-        return;
-    }
+// Shows `dialog` (open or save) with the one filter and reports the user's choice through `done`.
+// A dialog that cannot be shown ends like a cancelled one: the page then goes on.
+void run_dialog(IFileDialog* dialog, const DialogFilter& filter,
+                const std::function<void(DialogResult)>& done) {
     const std::wstring name = to_utf16(filter.name);
     const std::wstring pattern = filter_pattern(filter);
     const COMDLG_FILTERSPEC spec{name.c_str(), pattern.c_str()};
-    dialog.pointer->SetFileTypes(1, &spec);
-    if (FAILED(dialog.pointer->Show(nullptr))) {
+    dialog->SetFileTypes(1, &spec);
+    if (FAILED(dialog->Show(nullptr))) {
         done(DialogCancelled{});
         return;
     }
     Released<IShellItem> item;
-    if (FAILED(dialog.pointer->GetResult(&item.pointer))) {
+    if (FAILED(dialog->GetResult(&item.pointer))) {
         done(DialogCancelled{});
         return;
     }
@@ -66,6 +59,34 @@ void Win32Shell::show_open_dialog(const DialogFilter& filter,
     CoText url;
     item.pointer->GetDisplayName(SIGDN_URL, &url.text);
     done(DialogPickedUri{url.text != nullptr ? to_utf8(url.text) : std::string()});
+}
+
+}  // namespace
+
+void Win32Shell::show_open_dialog(const DialogFilter& filter,
+                                  std::function<void(DialogResult)> done) {
+    Released<IFileOpenDialog> dialog;
+    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_PPV_ARGS(&dialog.pointer)))) {
+        done(DialogCancelled{});
+        return;
+    }
+    run_dialog(dialog.pointer, filter, done);
+}
+
+void Win32Shell::show_save_dialog(const SaveDialogSettings& settings,
+                                  std::function<void(DialogResult)> done) {
+    Released<IFileSaveDialog> dialog;
+    if (FAILED(CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_PPV_ARGS(&dialog.pointer)))) {
+        done(DialogCancelled{});
+        return;
+    }
+    dialog.pointer->SetFileName(to_utf16(settings.suggested_name).c_str());
+    // A name typed without an extension gets the filter's.
+    if (!settings.filter.extensions.empty())
+        dialog.pointer->SetDefaultExtension(to_utf16(settings.filter.extensions.front()).c_str());
+    run_dialog(dialog.pointer, settings.filter, done);
 }
 
 bool Win32Shell::open_with_default_handler(std::string_view target) {

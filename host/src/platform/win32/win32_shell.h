@@ -23,6 +23,10 @@ class Win32Shell final : public Shell {
     // initialised as a single-threaded apartment).
     void show_open_dialog(const DialogFilter& filter,
                           std::function<void(DialogResult)> done) override;
+    // The system's save-file dialog, modal on the calling thread like the open dialog; it asks
+    // before replacing a file.
+    void show_save_dialog(const SaveDialogSettings& settings,
+                          std::function<void(DialogResult)> done) override;
     bool open_with_default_handler(std::string_view target) override;
     bool raise_main_window() override;
     void emit_event(std::string_view name, std::string_view payload_json) override;

@@ -5,6 +5,7 @@ import * as viewport from "../../../viewer/viewport.js";
 import * as framing from "../../../viewer/framing.js";
 import * as importing from "../../../viewer/import.js";
 import { measurePart } from "../../../viewer/part-measures.js";
+import * as picture from "../../../viewer/picture.js";
 import { readViewColors } from "../../../screen/view-colors.js";
 import "../../../palette.css";
 import { texturedThreeMf } from "./textured-threemf.js";
@@ -82,6 +83,7 @@ window.testbed = {
   createViewer,
   ...framing,
   importing,
+  picture,
   fromBase64,
   nextFrames,
   describeViewer,
