@@ -23,6 +23,8 @@ import time
 import unittest
 from pathlib import Path
 
+from page_client import install_client
+
 STARTUP_TIMEOUT = 60.0  # seconds; a loaded CI machine renders in software
 SCREEN = "1920x1080x24"
 
@@ -234,6 +236,25 @@ class Desktop:
             windows[int(fields[0], 16)] = (int(width), int(height))
         return windows
 
+    def wait_dialog(self, known):
+        """Waits for a top-level window larger than 100 by 100 that is not one of `known` (the
+        open-file dialog) and returns it."""
+
+        def dialog_window():
+            others = [w for w, (width, height) in self.toplevel_windows().items()
+                      if w not in known and width > 100 and height > 100]
+            return others[0] if others else None
+
+        return wait_for(dialog_window, 60, "the open-file dialog")
+
+    def type_into(self, window, *keys, text=None):
+        """Focuses `window`, presses each of `keys`, then types `text` when given."""
+        self.xdotool("windowfocus", "--sync", window)
+        for key in keys:
+            self.xdotool("key", "--clearmodifiers", key)
+        if text is not None:
+            self.xdotool("type", "--delay", "20", text)
+
     def window_size(self, window):
         """The X window's size as the X server has it."""
         geometry = self.xdotool("getwindowgeometry", window)
@@ -268,10 +289,46 @@ class Desktop:
 
 
 class ViewerSuite(unittest.TestCase):
-    """A test class that shares one Desktop and one Viewer, started in its setUpClass."""
+    """A test class that shares one Desktop and one Viewer. A class that names `desktop_name`
+    has both started for it: the viewer runs with `launch_arguments()` (files it writes on the
+    desktop first) and `viewer_env`, in the desktop's folder `working_folder` (made first, kept
+    as `cls.files`) when one is named, with the bridge client of `page_client` installed when
+    `bridge_client` is set; `prepare()` then runs against the loaded viewer. When any step
+    fails, what has started is ended."""
 
     desktop = None
     viewer = None
+    desktop_name = None
+    working_folder = None
+    viewer_env = None
+    bridge_client = False
+
+    @classmethod
+    def launch_arguments(cls):
+        return []
+
+    @classmethod
+    def prepare(cls):
+        pass
+
+    @classmethod
+    def setUpClass(cls):
+        if cls.desktop_name is None:
+            return
+        cls.desktop = Desktop(cls.desktop_name).__enter__()
+        try:
+            cwd = None
+            if cls.working_folder is not None:
+                cls.files = cwd = cls.desktop.folder / cls.working_folder
+                cwd.mkdir(parents=True, exist_ok=True)
+            cls.viewer = Viewer(cls.desktop, cls.launch_arguments(), cwd=cwd, env=cls.viewer_env)
+            cls.viewer.wait_loaded()
+            if cls.bridge_client:
+                install_client(cls.viewer)
+            cls.prepare()
+        except BaseException:
+            cls.tearDownClass()
+            raise
 
     @classmethod
     def tearDownClass(cls):

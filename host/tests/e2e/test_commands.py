@@ -45,18 +45,9 @@ class LaunchModel(unittest.TestCase):
 class Commands(harness.ViewerSuite):
     """One viewer serves every case: each command leaves no state behind."""
 
-    @classmethod
-    def setUpClass(cls):
-        cls.desktop = harness.Desktop("commands").__enter__()
-        cls.files = cls.desktop.folder / "files"
-        cls.files.mkdir()
-        try:
-            cls.viewer = harness.Viewer(cls.desktop, [], cwd=cls.files)
-            cls.viewer.wait_loaded()
-            install_client(cls.viewer)
-        except BaseException:
-            cls.tearDownClass()
-            raise
+    desktop_name = "commands"
+    working_folder = "files"
+    bridge_client = True
 
     def test_read_model_path(self):
         folder = self.files

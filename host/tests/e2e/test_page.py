@@ -4,9 +4,8 @@ content security policy, and kept from every other page."""
 import hashlib
 import json
 import time
-import unittest
 
-from harness import Desktop, Viewer, dist_dir, main
+from harness import ViewerSuite, dist_dir, main
 
 CONTENT_TYPES = {
     ".html": "text/html",
@@ -50,16 +49,8 @@ def with_violations(viewer, body):
     return viewer.eval(WITH_VIOLATIONS % body)
 
 
-class Page(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.desktop = Desktop("page").__enter__()
-        cls.viewer = Viewer(cls.desktop).wait_loaded()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.viewer.close()
-        cls.desktop.close()
+class Page(ViewerSuite):
+    desktop_name = "page"
 
     def test_entry_document_and_its_files_come_from_the_embedded_table(self):
         page = self.viewer.eval("""return {

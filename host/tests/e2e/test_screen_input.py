@@ -3,7 +3,6 @@ dialog (a typed path, and a cancel), and a real drag of model files from another
 the window."""
 
 import subprocess
-import unittest
 
 import harness
 from model_files import filled_box_stl
@@ -12,17 +11,12 @@ from screen_reader import (LOAD_TIMEOUT, Pointer, crop, expected_stats, read_scr
 
 
 class ScreenInput(harness.ViewerSuite):
+    desktop_name = "screen-input"
+    source = None
+
     @classmethod
-    def setUpClass(cls):
-        cls.desktop = harness.Desktop("screen-input").__enter__()
-        cls.source = None
-        try:
-            cls.viewer = harness.Viewer(cls.desktop, [])
-            cls.viewer.wait_loaded()
-            cls.main_window = cls.viewer.x_window()
-        except BaseException:
-            cls.tearDownClass()
-            raise
+    def prepare(cls):
+        cls.main_window = cls.viewer.x_window()
 
     @classmethod
     def tearDownClass(cls):
@@ -36,21 +30,7 @@ class ScreenInput(harness.ViewerSuite):
         """Clicks the Open button for real; returns the dialog's X window once it shows."""
         before = set(self.desktop.toplevel_windows())
         pointer.click(".topbar .primary-button")
-
-        def dialog_window():
-            others = [w for w, (width, height) in self.desktop.toplevel_windows().items()
-                      if w not in before and w != self.main_window and width > 100
-                      and height > 100]
-            return others[0] if others else None
-
-        return harness.wait_for(dialog_window, 60, "the open-file dialog")
-
-    def type_into(self, window, *keys, text=None):
-        self.desktop.xdotool("windowfocus", "--sync", window)
-        for key in keys:
-            self.desktop.xdotool("key", "--clearmodifiers", key)
-        if text is not None:
-            self.desktop.xdotool("type", "--delay", "20", text)
+        return self.desktop.wait_dialog(before | {self.main_window})
 
     def start_source(self, *paths):
         """Starts the drag-source program offering `paths`, in place of any earlier one."""
@@ -98,14 +78,14 @@ class ScreenInput(harness.ViewerSuite):
         self.assertTrue(state["openDisabled"])
         self.assertTrue(state["spinning"])
         self.assertFalse(state["emptyState"])
-        self.type_into(window, "Escape")
+        self.desktop.type_into(window, "Escape")
         state = wait_screen(self.viewer, lambda s: s["openLabel"] == "Open", "the cancel")
         self.assertEqual(state["status"], "Drop a model or open a file")
         self.assertTrue(state["emptyState"])
 
         # A typed path is shown.
         window = self.open_dialog(pointer)
-        self.type_into(window, "ctrl+l", text=str(model))
+        self.desktop.type_into(window, "ctrl+l", text=str(model))
         self.desktop.xdotool("key", "Return")
         state = wait_screen(self.viewer, shown("Dialog Part.stl"), "the picked model")
         save_screenshot(self.desktop, "screen-input-2-dialog-picked")
@@ -116,7 +96,7 @@ class ScreenInput(harness.ViewerSuite):
 
         # Cancelled with a file shown: "Ready" again, the model kept.
         window = self.open_dialog(pointer)
-        self.type_into(window, "Escape")
+        self.desktop.type_into(window, "Escape")
         state = wait_screen(self.viewer, lambda s: s["openLabel"] == "Open", "the cancel")
         self.assertEqual(state["status"], "Ready")
         self.assertEqual(state["subtitle"], "Dialog Part.stl")

@@ -5,32 +5,25 @@ window of its own."""
 import os
 import subprocess
 import time
-import unittest
 
 import harness
-from page_client import install_client
 
 TITLE = "VORN 3D Viewer"
 
 
 class SecondInstance(harness.ViewerSuite):
+    # The running instance works in `home`; second launches may come from elsewhere.
+    desktop_name = "second-instance"
+    working_folder = "files"
+    bridge_client = True
+
     @classmethod
-    def setUpClass(cls):
-        cls.desktop = harness.Desktop("second-instance").__enter__()
-        cls.home = cls.desktop.folder / "files"
-        cls.home.mkdir()
-        try:
-            # The running instance works in `home`; second launches may come from elsewhere.
-            cls.viewer = harness.Viewer(cls.desktop, [], cwd=cls.home)
-            cls.viewer.wait_loaded()
-            install_client(cls.viewer)
-            # A listener of the test's own, beside the screen's.
-            cls.listener = cls.viewer.eval("""
-                const { answer } = window.__e2eBridge.send({ kind: "listen", event: "open-file" });
-                return (await answer).value;""")
-        except BaseException:
-            cls.tearDownClass()
-            raise
+    def prepare(cls):
+        cls.home = cls.files
+        # A listener of the test's own, beside the screen's.
+        cls.listener = cls.viewer.eval("""
+            const { answer } = window.__e2eBridge.send({ kind: "listen", event: "open-file" });
+            return (await answer).value;""")
 
     def launch_again(self, *args, cwd=None):
         """Runs a second launch to its end; returns its seconds."""

@@ -3,11 +3,10 @@ in its own XDG folders, handlers for text/plain and https links whose program re
 asked to open."""
 
 import stat
-import unittest
 from pathlib import Path
 
 import harness
-from page_client import install_client, invoke
+from page_client import invoke
 
 RECORDER = """#!/bin/sh
 printf '%s\\n' "$@" >> "{record}"
@@ -53,19 +52,14 @@ def recorded(record, count=1):
 
 
 class ShellOpen(harness.ViewerSuite):
+    desktop_name = "shell-open"
+    working_folder = "files"
+    bridge_client = True
+
     @classmethod
-    def setUpClass(cls):
-        cls.desktop = harness.Desktop("shell-open").__enter__()
-        try:
-            cls.records = write_handlers(cls.desktop)
-            cls.files = cls.desktop.folder / "files"
-            cls.files.mkdir()
-            cls.viewer = harness.Viewer(cls.desktop, [], cwd=cls.files)
-            cls.viewer.wait_loaded()
-            install_client(cls.viewer)
-        except BaseException:
-            cls.tearDownClass()
-            raise
+    def launch_arguments(cls):
+        cls.records = write_handlers(cls.desktop)
+        return []
 
     def setUp(self):
         for record in self.records.values():

@@ -4,19 +4,11 @@ import unittest
 
 import subprocess
 
-from harness import Desktop, Viewer, main, settle, viewer_path
+from harness import Desktop, Viewer, ViewerSuite, main, settle, viewer_path
 
 
-class MainWindow(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.desktop = Desktop("window").__enter__()
-        cls.viewer = Viewer(cls.desktop).wait_loaded()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.viewer.close()
-        cls.desktop.close()
+class MainWindow(ViewerSuite):
+    desktop_name = "window"
 
     def test_opens_titled_at_1200_by_800(self):
         state = self.viewer.window()
