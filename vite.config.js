@@ -22,6 +22,8 @@ export default defineConfig({
       output: {
         manualChunks(id) {
           if (/[\\/]node_modules[\\/]three[\\/]build[\\/]/.test(id)) return "three";
+          // The material library parser is only ever used beside the OBJ parser.
+          if (/[\\/]loaders[\\/](OBJ|MTL)Loader\.js$/.test(id)) return "OBJLoader";
           return undefined;
         },
       },

@@ -60,14 +60,30 @@ export const copyrightLine = (year) => `Copyright © ${year} `;
 export const LICENCE_TEXT =
   "VORN 3D Viewer is released under the MIT License. It includes open-source software: three.js (MIT), Svelte (MIT), fflate (MIT) and Lucide icons (ISC).";
 
-// "Ready" for one model, "Ready · N models" for several.
 // What a plate heading of the model list shows beside its name.
 export function plateObjectsText(count) {
   return count === 1 ? "1 object" : `${count} objects`;
 }
 
-export function readyStatus(modelCount) {
-  return modelCount > 1 ? `${READY_STATUS} · ${modelCount} models` : READY_STATUS;
+// "Ready" for one model, "Ready · N models" for several; then, for each kind of side file that
+// could not be read, how many and which: "Ready · 1 texture missing (wood.png)".
+export function readyStatus(modelCount, missingSideFiles = []) {
+  const parts = [modelCount > 1 ? `${READY_STATUS} · ${modelCount} models` : READY_STATUS];
+  const kinds = new Map();
+  for (const entry of missingSideFiles)
+    kinds.set(entry.kind, [...(kinds.get(entry.kind) ?? []), entry]);
+  for (const [kind, entries] of kinds) parts.push(missingText(kind, entries));
+  return parts.join(" · ");
+}
+
+const MISSING_NAMES_SHOWN = 3;
+const PLURALS = { "material library": "material libraries" };
+
+function missingText(kind, entries) {
+  const noun = entries.length === 1 ? kind : (PLURALS[kind] ?? `${kind}s`);
+  const names = entries.slice(0, MISSING_NAMES_SHOWN).map((entry) => entry.reference);
+  if (entries.length > MISSING_NAMES_SHOWN) names.push("…");
+  return `${entries.length} ${noun} missing (${names.join(", ")})`;
 }
 
 // The legal lines with their emphasised words apart, so the dialog can set them in bold.

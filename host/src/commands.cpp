@@ -40,6 +40,14 @@ CommandResult read_model(const std::string& path, const AvailableMemory& availab
     return model_result(build_model_file(path, std::move(stop)));
 }
 
+// A model on its way to the page: from now on the page may read the files beside it, and no
+// longer those of the model before. Runs on the thread that answers the page.
+void open_side_files(SideFileAccess* side_files, const std::string& path,
+                     const CommandResult& result) {
+    if (side_files == nullptr || !result || !result->is_object()) return;
+    side_files->open_for(path, result->at("filePath").get<std::string>());
+}
+
 // The reply of one call: answered once, and with NO_ANSWER when a shell drops the dialog's
 // callback unanswered, so that the page is never left waiting.
 using OnceReply = AnswerOnce<CommandResult>;
@@ -66,15 +74,19 @@ void read_in_background(const std::string& path, const CommandContext& context,
             OnceReply keep([&result](CommandResult done) { *result = std::move(done); });
             run_answering(keep, [&] { keep(read_model(path, available, stop)); });
         },
-        [result, reply] { (*reply)(std::move(*result)); });
+        [result, reply, path, side_files = context.side_files] {
+            open_side_files(side_files, path, *result);
+            (*reply)(std::move(*result));
+        });
 }
 
-CommandResult get_launch_model(LaunchArg& launch_arg, const AvailableMemory& available,
-                               const std::stop_token& stop) {
-    auto taken = launch_arg.with_taken_path(
-        [&available, &stop](std::optional<std::string> path) -> CommandResult {
+CommandResult get_launch_model(const CommandContext& context, const std::stop_token& stop) {
+    auto taken = context.launch_arg.with_taken_path(
+        [&context, &stop](std::optional<std::string> path) -> CommandResult {
             if (!path || !is_existing_file(*path)) return Json(nullptr);
-            return read_model(*path, available, stop);
+            CommandResult result = read_model(*path, context.available_memory, stop);
+            open_side_files(context.side_files, *path, result);
+            return result;
         });
     if (!taken) return std::unexpected(std::move(taken.error()));
     return std::move(*taken);
@@ -145,6 +157,12 @@ CommandResult open_url(Shell& shell, const std::string& url) {
     return Json(nullptr);
 }
 
+CommandResult side_file_route(const CommandContext& context, const std::string& record_path) {
+    if (context.side_files == nullptr) return Json(nullptr);
+    auto route = context.side_files->route_of(record_path);
+    return route ? Json(std::move(*route)) : Json(nullptr);
+}
+
 // The string argument `key` of `args`, or nothing when it is missing or not a string.
 const std::string* string_argument(const Json& args, std::string_view key) {
     if (!args.is_object()) return nullptr;
@@ -174,9 +192,7 @@ void dispatch(std::string_view name, const Json& args, CommandContext& context, 
     };
 
     if (name == GET_LAUNCH_MODEL) {
-        run_answering(*once, [&] {
-            (*once)(get_launch_model(context.launch_arg, context.available_memory, stop));
-        });
+        run_answering(*once, [&] { (*once)(get_launch_model(context, stop)); });
     } else if (name == READ_MODEL_PATH) {
         with_string("filePath",
                     [&](const std::string& path) { read_model_path(path, context, once, stop); });
@@ -197,6 +213,9 @@ void dispatch(std::string_view name, const Json& args, CommandContext& context, 
             return;
         }
         run_answering(*once, [&] { save_picture(context.shell, *file_name, *data, once); });
+    } else if (name == SIDE_FILE_ROUTE_COMMAND) {
+        with_string("filePath",
+                    [&](const std::string& path) { (*once)(side_file_route(context, path)); });
     } else {
         (*once)(std::unexpected(texts::unknown_command(name)));
     }

@@ -11,6 +11,7 @@
 #include "launch.h"
 #include "memory_budget.h"
 #include "shell.h"
+#include "side_file_access.h"
 
 namespace vorn {
 
@@ -36,6 +37,9 @@ struct CommandContext {
     // Where files from a second launch or the dialog are read and encoded, so that the page's
     // next calls (a newer load's cancel among them) are heard meanwhile.
     Background background = run_here;
+    // Lets the page read the files beside each model handed out; none where the shell serves no
+    // side files.
+    SideFileAccess* side_files = nullptr;
 };
 
 // Runs the command `name` with the argument record `args` and answers through `reply`, exactly
@@ -55,5 +59,8 @@ inline constexpr std::string_view OPEN_URL = "open_url";
 // Saves a PNG of the view that the page hands over (`data`, base64) where the user picks in the
 // save dialog, which suggests `fileName`; answers the path written, or null when cancelled.
 inline constexpr std::string_view SAVE_PICTURE = "save_picture";
+// `filePath` of a model record just received: the route of that model's side files, or null once
+// another model has been handed out (or when its folder could not be opened).
+inline constexpr std::string_view SIDE_FILE_ROUTE_COMMAND = "side_file_route";
 
 }  // namespace vorn

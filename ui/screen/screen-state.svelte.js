@@ -5,9 +5,10 @@ import { tick } from "svelte";
 import { markLoadEnd, markLoadStart, markStage } from "../load-marks.js";
 import { unpackModelFile } from "../model-file.js";
 import { freeBuffer } from "../viewer/free-memory.js";
-import { isSupportedFile } from "../viewer/import.js";
+import { fileExtension, isSupportedFile } from "../viewer/import.js";
 import { isModelRefusal } from "../viewer/limits.js";
 import { renderPicture } from "../viewer/picture.js";
+import { createSideFiles } from "../viewer/side-files.js";
 import {
   IDLE_STATUS,
   LOADING_STATUS,
@@ -19,6 +20,9 @@ import {
 import { failureMessage, failureTexts, viewerStartError } from "./failure-text.js";
 import { modelCount } from "./model-entries.js";
 import { savePicture } from "./save-picture.js";
+
+// The formats whose files name other files beside them.
+const NAMES_SIDE_FILES = new Set(["gltf", "glb", "obj"]);
 
 // `host` offers invoke(name, args) and listen(name, handler); `createViewer(element)` makes the
 // 3D view or throws when it cannot start; `drawPicture(viewer, options)` draws a PNG of it.
@@ -283,6 +287,19 @@ export class ScreenState {
     this.recoveryHint = "";
   }
 
+  // The reader of the files beside a model opened from a path, for the formats that name such
+  // files; nothing when the host offers no route for it (an older host, a folder it could not
+  // open, a newer model handed out meanwhile).
+  async #sideFilesOf(fileName, path) {
+    if (!path || !NAMES_SIDE_FILES.has(fileExtension(fileName))) return undefined;
+    try {
+      const route = await this.#host.invoke("side_file_route", { filePath: path });
+      return typeof route === "string" ? createSideFiles(route) : undefined;
+    } catch {
+      return undefined;
+    }
+  }
+
   async #showModel(load, { fileName, bytes, path }) {
     if (!this.#viewer) {
       this.errorText = this.#viewerProblem;
@@ -296,8 +313,11 @@ export class ScreenState {
     this.currentFileName = fileName;
     this.statusText = LOADING_STATUS;
     let entries;
+    let sideFiles;
     try {
-      entries = await this.#viewer.loadModel(fileName, bytes, { signal: load.signal });
+      sideFiles = await this.#sideFilesOf(fileName, path);
+      if (!this.#isCurrent(load)) return;
+      entries = await this.#viewer.loadModel(fileName, bytes, { signal: load.signal, sideFiles });
     } finally {
       // The viewer has parsed what it keeps; the file's bytes would otherwise wait for the
       // collector, which may keep several replaced files in memory.
@@ -308,7 +328,7 @@ export class ScreenState {
     this.modelList = entries;
     this.selectedModelIndex = 0;
     this.currentStats = entries[0]?.stats;
-    this.statusText = readyStatus(modelCount(entries));
+    this.statusText = readyStatus(modelCount(entries), sideFiles?.missing);
     tick().then(() => markStage("stats-shown"));
   }
 

@@ -6,18 +6,25 @@ import {
   Group,
   Mesh,
   MeshStandardMaterial,
+  Texture,
   TextureLoader,
   Vector3,
 } from "three";
 import { decodeDataUri, shortenDataUriInError } from "./data-uri.js";
 import { freeBuffer, freeGeometryArrays } from "./free-memory.js";
 import { loadModule } from "./loaders.js";
-import { MISSING_VERTEX_MESSAGE, NON_NUMERIC_COORDINATES_MESSAGE } from "./messages.js";
+import {
+  MISSING_VERTEX_MESSAGE,
+  NON_NUMERIC_COORDINATES_MESSAGE,
+  missingBufferMessage,
+  outsideBufferMessage,
+} from "./messages.js";
 import { holdsMissingVertex } from "./obj-check.js";
 import { scanSimpleObj } from "./obj-scanner.js";
 import { standZUp } from "./orientation.js";
 import { platesOf, withPlates } from "./plates.js";
 import { checkPly } from "./ply-check.js";
+import { SIDE_FILE_KINDS } from "./side-files.js";
 import { parseThreeMf } from "./threemf.js";
 import { supportedExtensions } from "../formats.js";
 
@@ -44,8 +51,9 @@ export function createDefaultMaterial() {
 // `manager` (a three.js LoadingManager) hears of the textures that finish loading after the
 // import has returned, so that the view can show them. Once `signal` aborts (a newer file took
 // this one's place) the import stops at its next step, rejecting with the signal's reason, and
-// frees what it made.
-export async function importModel(fileName, bytes, { manager, signal } = {}) {
+// frees what it made. `sideFiles` (see side-files.js) reads the files that a glTF or OBJ file
+// names beside itself; without it only what the file carries is used.
+export async function importModel(fileName, bytes, { manager, signal, sideFiles } = {}) {
   const extension = fileExtension(fileName);
   if (extension === "3mf") {
     const objects = await withExactBuffer(bytes, (buffer) => parseThreeMf(buffer, manager, signal));
@@ -64,7 +72,7 @@ export async function importModel(fileName, bytes, { manager, signal } = {}) {
         : withPlates(parts, plates, (root) => makeModelPart(root, fileName, 2, 0));
     });
   }
-  const object = await parseByExtension(extension, bytes, manager, signal);
+  const object = await parseByExtension(extension, bytes, manager, signal, sideFiles);
   throwIfAbortedFreeing(signal, [object]);
   return withCleanupOnFailure([object], () => [makeModelPart(object, fileName, 1, 0)]);
 }
@@ -93,12 +101,12 @@ const PARSERS = {
   glb: parseGltf,
 };
 
-export async function parseByExtension(extension, bytes, manager, signal) {
+export async function parseByExtension(extension, bytes, manager, signal, sideFiles) {
   const parse = Object.hasOwn(PARSERS, extension) ? PARSERS[extension] : null;
   // Names the extension, unlike the host's "Unsupported file type." and the screen's refusal of a
   // dropped file; the three texts differ on purpose.
   if (!parse) throw new Error(`Unsupported file type: .${extension || "unknown"}`);
-  return withExactBuffer(bytes, (buffer) => parse(buffer, manager, signal));
+  return withExactBuffer(bytes, (buffer) => parse(buffer, manager, signal, sideFiles));
 }
 
 // A parser's module, loaded before the parse; a load given up meanwhile goes no further.
@@ -130,12 +138,17 @@ async function parsePly(buffer, _manager, signal) {
   return meshFromGeometry(new PLYLoader().parse(buffer), "model");
 }
 
-async function parseObj(buffer, _manager, signal) {
+async function parseObj(buffer, _manager, signal, sideFiles) {
   const simple = scanSimpleObj(new Uint8Array(buffer));
   if (simple) return applyDefaultMaterials(objGroupFromArrays(simple));
   const { OBJLoader } = await loadParser("obj", signal);
   const text = new TextDecoder().decode(buffer);
-  const group = applyDefaultMaterials(new OBJLoader().parse(text));
+  const parsed = new OBJLoader().parse(text);
+  const libraries = sideFiles
+    ? await readMaterialLibraries(parsed.materialLibraries, sideFiles)
+    : [];
+  const group =
+    libraries.length > 0 ? applyLibraryMaterials(parsed, libraries) : applyDefaultMaterials(parsed);
   // A corner naming a vertex that is not there comes out of the parser as coordinates that are
   // not numbers; the text tells whether that is the cause.
   if (holdsNonNumericPosition(group) && holdsMissingVertex(text)) {
@@ -167,40 +180,142 @@ function objGroupFromArrays({ positions, normals }) {
   return group;
 }
 
-async function parseGltf(buffer, manager, signal) {
+async function parseGltf(buffer, manager, signal, sideFiles) {
   const { GLTFLoader } = await loadParser("gltf", signal);
   const loader = new GLTFLoader(manager);
-  loader.register(embeddedResourcesOnly);
+  loader.register((parser) => resourcesOf(parser, sideFiles));
   return new Promise((resolve, reject) => {
     // A file without scenes holds nothing to show, which is no failure.
     loader.parse(buffer, "", (gltf) => resolve(gltf.scene ?? new Group()), reject);
   }).catch((error) => {
-    throw shortenDataUriInError(error);
+    throw sideBufferError(sideFiles) ?? shortenDataUriInError(error);
   });
 }
 
-// A glTF file may only use what it carries itself. Buffers given as data: URIs are decoded here,
-// since the page's content policy refuses fetches of data: URLs; any other buffer reference would
-// be answered by the UI's own origin (never the model's folder), so it fails at once with the
-// parser's own message. Images load through image elements, which the policy admits for data: and
-// blob: URLs (the parser's bitmap loader would fetch them instead); other images are left off.
-function embeddedResourcesOnly(parser) {
-  parser.fileLoader = { load: loadEmbeddedBuffer };
+// Where a glTF file's buffers and images come from: what the file carries itself, and, with
+// `sideFiles`, the files it names beside itself. Buffers given as data: URIs are decoded here,
+// since the page's content policy refuses fetches of data: URLs. Without `sideFiles` any other
+// buffer reference fails at once with the parser's own message and other images are left off:
+// nothing is asked of the UI's own origin, which would answer with its own files. Images load
+// through image elements, which the policy admits for data: and blob: URLs (the parser's bitmap
+// loader would fetch them instead).
+function resourcesOf(parser, sideFiles) {
   const images = new TextureLoader(parser.options.manager);
+  parser.fileLoader = {
+    load(url, onLoad, onProgress, onError) {
+      if (/^data:/i.test(url) || !sideFiles) return loadEmbeddedBuffer(url, onLoad, onError);
+      sideFiles
+        .read(url, SIDE_FILE_KINDS.buffer, { isUri: true })
+        .then((bytes) => (bytes ? onLoad(bytes) : onError(new Error(`No buffer "${url}".`))));
+    },
+  };
   parser.textureLoader = {
     load(url, onLoad, onProgress, onError) {
       if (/^(data|blob):/i.test(url)) return images.load(url, onLoad, onProgress, onError);
-      onError(new Error(`The image "${url}" is not part of the file.`));
+      if (!sideFiles) {
+        onError(new Error(`The image "${url}" is not part of the file.`));
+        return null;
+      }
+      loadSideTexture(sideFiles, url, images, { isUri: true }).then((texture) =>
+        texture ? onLoad(texture) : onError(new Error(`No image "${url}".`)),
+      );
       return null;
     },
   };
-  return { name: "vorn_embedded_resources" };
+  return { name: "vorn_model_resources" };
 }
 
-function loadEmbeddedBuffer(url, onLoad, onProgress, onError) {
+function loadEmbeddedBuffer(url, onLoad, onError) {
   const bytes = /^data:/i.test(url) ? decodeDataUri(url) : null;
   if (bytes) onLoad(bytes.buffer);
   else onError(new Error(`The buffer "${url}" is not part of the file.`));
+}
+
+// The parser names a buffer that failed only by its reference; the side files know why.
+function sideBufferError(sideFiles) {
+  const failed = sideFiles?.missing.find((entry) => entry.kind === SIDE_FILE_KINDS.buffer);
+  if (!failed) return null;
+  return new Error(
+    failed.refused
+      ? outsideBufferMessage(failed.reference)
+      : missingBufferMessage(failed.reference),
+  );
+}
+
+// A texture read from the model's folder, through an image element on a blob: URL (the policy
+// admits those for images); null when the file is missing, refused or no image.
+async function loadSideTexture(sideFiles, reference, images, { isUri = false } = {}) {
+  const bytes = await sideFiles.read(reference, SIDE_FILE_KINDS.texture, { isUri });
+  if (!bytes) return null;
+  const url = URL.createObjectURL(new Blob([bytes]));
+  try {
+    return await images.loadAsync(url);
+  } catch {
+    sideFiles.note(SIDE_FILE_KINDS.texture, reference, false, "not an image");
+    return null;
+  } finally {
+    URL.revokeObjectURL(url);
+  }
+}
+
+// The material libraries an OBJ file names, read and parsed; those that cannot be read are
+// noted as missing and left out.
+async function readMaterialLibraries(names, sideFiles) {
+  if (!names?.length) return [];
+  const { MTLLoader } = await loadModule("mtl");
+  const libraries = [];
+  for (const name of names) {
+    const bytes = await sideFiles.read(name, SIDE_FILE_KINDS.materialLibrary);
+    if (!bytes) continue;
+    const creator = new MTLLoader().parse(new TextDecoder().decode(bytes), "");
+    libraries.push(await withSideTextures(creator, sideFiles));
+  }
+  return libraries;
+}
+
+// Makes every material of the library with its texture maps read from the side files, and
+// leaves off the maps that could not be read, so that no material samples an empty texture.
+async function withSideTextures(creator, sideFiles) {
+  const images = new TextureLoader();
+  const loads = [];
+  creator.loadTexture = (url, mapping) => {
+    const texture = new Texture();
+    if (mapping !== undefined) texture.mapping = mapping;
+    loads.push(
+      loadSideTexture(sideFiles, url, images).then((loaded) => {
+        if (!loaded) return texture;
+        texture.image = loaded.image;
+        texture.needsUpdate = true;
+        return null;
+      }),
+    );
+    return texture;
+  };
+  const materials = Object.keys(creator.materialsInfo).map((name) => creator.create(name));
+  const failed = new Set((await Promise.all(loads)).filter(Boolean));
+  for (const material of materials) {
+    for (const [key, value] of Object.entries(material)) {
+      if (failed.has(value)) {
+        material[key] = null;
+        value.dispose();
+      }
+    }
+    material.needsUpdate = true;
+  }
+  return new Map(materials.map((material) => [material.name, material]));
+}
+
+// Gives every mesh the material its "usemtl" names from the libraries, and the default material
+// where the libraries hold no such name. Normals are computed only where the file has none.
+function applyLibraryMaterials(group, libraries) {
+  const find = (name) => libraries.find((library) => library.has(name))?.get(name);
+  group.traverse((node) => {
+    if (!node.isMesh) return;
+    const pick = (material) => find(material?.name) ?? createDefaultMaterial();
+    node.material = Array.isArray(node.material) ? node.material.map(pick) : pick(node.material);
+    if (!node.geometry.getAttribute("normal")) node.geometry.computeVertexNormals();
+  });
+  return group;
 }
 
 // The parsers measure the file by the buffer's length, so they must never see bytes around the

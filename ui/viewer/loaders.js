@@ -3,6 +3,9 @@
 const IMPORTERS = {
   stl: () => import("three/examples/jsm/loaders/STLLoader.js"),
   obj: () => import("three/examples/jsm/loaders/OBJLoader.js"),
+  // Built into the OBJ parser's module (see vite.config.js): only OBJ files name material
+  // libraries.
+  mtl: () => import("three/examples/jsm/loaders/MTLLoader.js"),
   ply: () => import("three/examples/jsm/loaders/PLYLoader.js"),
   gltf: () => import("three/examples/jsm/loaders/GLTFLoader.js"),
   "3mf": () => import("three/examples/jsm/loaders/3MFLoader.js"),

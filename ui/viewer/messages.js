@@ -5,3 +5,9 @@ export const NON_NUMERIC_COORDINATES_MESSAGE =
 
 export const MISSING_VERTEX_MESSAGE =
   "The model has a face that names a vertex the file does not hold, so it cannot be shown.";
+
+export const missingBufferMessage = (reference) =>
+  `The model's data file "${reference}" is not beside it, so the model cannot be shown.`;
+
+export const outsideBufferMessage = (reference) =>
+  `The model's data file "${reference}" lies outside the model's folder and is not read, so the model cannot be shown.`;

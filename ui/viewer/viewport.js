@@ -170,12 +170,17 @@ export function createViewer(container, { colors, importer = defaultImporter, on
   }
 
   // The caller decides which load counts: one whose `signal` was aborted meanwhile (a newer file
-  // took its place) never touches the scene and releases what it made.
-  async function loadModel(fileName, bytes, { signal } = {}) {
+  // took its place) never touches the scene and releases what it made. `sideFiles` reads the
+  // files the model names beside itself (see side-files.js).
+  async function loadModel(fileName, bytes, { signal, sideFiles } = {}) {
     const isCancelled = () => disposed || signal?.aborted === true;
     let parts;
     try {
-      parts = await importer.importModel(fileName, bytes, { manager: resources, signal });
+      parts = await importer.importModel(fileName, bytes, {
+        manager: resources,
+        signal,
+        sideFiles,
+      });
       performance.mark("vorn:parsed");
     } catch (error) {
       if (isCancelled()) throw supersededError();

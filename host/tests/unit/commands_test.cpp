@@ -9,12 +9,16 @@
 #include <memory>
 #include <span>
 #include <stop_token>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "bridge_protocol.h"
 #include "memory_budget.h"
 #include "model_file.h"
 #include "shell_open.h"
 #include "test_support.h"
+#include "texts.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -613,6 +617,59 @@ TEST(ShellOpen, RetriesExistingPathsOnceInAbsoluteForm) {
         EXPECT_EQ(shell_open(shell, c.target), c.opened) << c.what;
         EXPECT_EQ(shell.open_attempts, c.attempts) << c.what;
     }
+}
+
+// Records which models were handed out, and answers a route for the last one.
+class RecordingSideFiles final : public SideFileAccess {
+  public:
+    std::vector<std::pair<std::string, std::string>> opened;  // path, record path
+
+    void open_for(std::string_view path, std::string_view record_path) override {
+        opened.emplace_back(path, record_path);
+    }
+    std::optional<std::string> route_of(std::string_view record_path) const override {
+        if (opened.empty() || opened.back().second != record_path) return std::nullopt;
+        return "/route/" + std::to_string(opened.size()) + "/";
+    }
+};
+
+TEST_F(Commands, EveryModelHandedOutOpensItsSideFiles) {
+    RecordingSideFiles side_files;
+    launch_with(dir.write("launch.gltf", "{}"));
+    context->side_files = &side_files;
+    const std::string second = dir.write("second.obj", "v 0 0 0\n");
+    const std::string picked = dir.write("picked.gltf", "{}");
+
+    expect_model(*call(*context, "get_launch_model"), "launch.gltf", dir / "launch.gltf", "e30=");
+    call(*context, "read_model_path", {{"filePath", second}});
+    shell.dialog_answer = DialogPickedPath{picked};
+    call(*context, "open_model_file");
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {dir / "launch.gltf", dir / "launch.gltf"}, {second, second}, {picked, picked}};
+    EXPECT_EQ(side_files.opened, expected);
+
+    expect_null(*call(*context, "side_file_route", {{"filePath", second}}), "not the last one");
+    const auto route = call(*context, "side_file_route", {{"filePath", picked}});
+    ASSERT_TRUE(route->result->has_value());
+    EXPECT_EQ(route->result->value(), "/route/3/");
+}
+
+TEST_F(Commands, FailedReadsOpenNoSideFiles) {
+    RecordingSideFiles side_files;
+    context->side_files = &side_files;
+    expect_error(*call(*context, "read_model_path", {{"filePath", dir / "missing.gltf"}}),
+                 texts::FILE_NOT_FOUND);
+    expect_error(*call(*context, "read_model_path", {{"filePath", dir.write("notes.txt", "x")}}),
+                 texts::UNSUPPORTED_FILE_TYPE);
+    shell.dialog_answer = DialogCancelled{};
+    expect_null(*call(*context, "open_model_file"));
+    EXPECT_TRUE(side_files.opened.empty());
+}
+
+TEST_F(Commands, SideFileRouteWithoutSideFilesOrPath) {
+    expect_null(*call(*context, "side_file_route", {{"filePath", "x.gltf"}}), "no side files");
+    expect_error(*call(*context, "side_file_route"),
+                 texts::invalid_argument("side_file_route", "filePath"));
 }
 
 }  // namespace

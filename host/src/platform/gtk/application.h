@@ -10,6 +10,7 @@
 
 #include "../../commands.h"
 #include "../../config.h"
+#include "../../side_files.h"
 #include "drop_relay.h"
 #include "gtk_shell.h"
 #include "main_window.h"
@@ -24,6 +25,7 @@ struct Host {
     CommandContext* commands = nullptr;
     GtkShell* shell = nullptr;
     DropRelay drops;
+    SideFiles side_files;
     std::optional<PageRoutes> routes;
     std::optional<MainWindow> main_window;
 };

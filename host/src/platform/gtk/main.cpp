@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
     host.shell = &shell;
     vorn::CommandContext commands{launch_arg, shell};
     commands.background = vorn::gtk::run_in_background;
+    commands.side_files = &host.side_files;
     host.commands = &commands;
 
     std::expected<vorn::Config, std::string> config = std::unexpected("not built");

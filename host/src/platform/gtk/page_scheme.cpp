@@ -5,6 +5,7 @@
 
 #include "../../texts.h"
 #include "scheme_answer.h"
+#include "side_file_answer.h"
 
 namespace vorn::gtk {
 namespace {
@@ -33,6 +34,10 @@ void on_page_request(WebKitURISchemeRequest* request, gpointer data) {
     const std::string_view path = raw_path != nullptr ? raw_path : "/";
     if (path.starts_with(DROP_ROUTE)) {
         answer_drop_request(routes.drops, request, path);
+        return;
+    }
+    if (path.starts_with(SIDE_FILE_ROUTE)) {
+        answer_side_file_request(routes.side_files, request, path);
         return;
     }
     auto asset = lookup_asset(routes.assets, path);

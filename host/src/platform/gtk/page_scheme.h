@@ -1,5 +1,5 @@
 // The page's origin, a custom scheme of the web view (vorn://localhost), answered from the
-// embedded UI files and the dropped files' route.
+// embedded UI files, the dropped files' route and the open model's side files.
 #pragma once
 
 #include <webkit/webkit.h>
@@ -10,6 +10,7 @@
 #include "../../assets.h"
 #include "../../config.h"
 #include "../../own_origin.h"
+#include "../../side_files.h"
 #include "drop_relay.h"
 
 namespace vorn::gtk {
@@ -18,6 +19,7 @@ struct PageRoutes {
     SchemeOrigin origin;
     std::span<const AssetEntry> assets;
     DropRelay& drops;
+    const SideFiles& side_files;
 };
 
 // Registers the scheme on `context` as secure and CORS-enabled, before any page loads. `routes`
