@@ -9,7 +9,9 @@
 namespace vorn {
 namespace {
 
-SideFileDenial refusal(std::string_view reason) { return {.refused = true, .reason = std::string(reason)}; }
+SideFileDenial refusal(std::string_view reason) {
+    return {.refused = true, .reason = std::string(reason)};
+}
 
 SideFileDenial refusal_of(SideFileRefusal why) {
     switch (why) {

@@ -40,11 +40,11 @@ struct SideFile {
 
 // Why a file inside the folder could not be opened.
 enum class SideOpenFailure {
-    missing,        // there is no such file
-    refused_link,   // a symbolic link on the way leads out of the folder (or, where links
-                    // cannot be checked, is a link at all)
-    not_a_file,     // a folder, a device, a FIFO or a socket
-    unreadable,     // anything else the system refused
+    missing,       // there is no such file
+    refused_link,  // a symbolic link on the way leads out of the folder (or, where links
+                   // cannot be checked, is a link at all)
+    not_a_file,    // a folder, a device, a FIFO or a socket
+    unreadable,    // anything else the system refused
 };
 
 class SideFolder {

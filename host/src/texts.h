@@ -51,11 +51,13 @@ std::string only_origin_served(std::string_view origin);
 inline constexpr std::string_view SIDE_FILE_NO_ROUTE = "No such side-file route.";
 inline constexpr std::string_view SIDE_FILE_ABSOLUTE = "The reference is an absolute path.";
 inline constexpr std::string_view SIDE_FILE_SCHEME = "The reference names a scheme or a drive.";
-inline constexpr std::string_view SIDE_FILE_OUTSIDE = "The reference leads out of the model's folder.";
+inline constexpr std::string_view SIDE_FILE_OUTSIDE =
+    "The reference leads out of the model's folder.";
 inline constexpr std::string_view SIDE_FILE_INVALID = "The reference names no file.";
 inline constexpr std::string_view SIDE_FILE_NOT_A_FILE = "The reference names no regular file.";
 inline constexpr std::string_view SIDE_FILE_MISSING = "No such file beside the model.";
-inline constexpr std::string_view SIDE_FILE_UNREADABLE = "The file beside the model cannot be read.";
+inline constexpr std::string_view SIDE_FILE_UNREADABLE =
+    "The file beside the model cannot be read.";
 
 // A failed read: "<the system's message> (os error <code>)".
 std::string os_error(std::string_view system_message, int code);

@@ -131,9 +131,8 @@ TEST_F(SideFilesTest, OnlyTheCurrentRouteServes) {
 
 TEST_F(SideFilesTest, AWrongOrMissingTokenIsRefused) {
     const std::string no_route = "refused: " + std::string(texts::SIDE_FILE_NO_ROUTE);
-    for (const std::string_view rest :
-         {"ffffffffffffffffffffffffffffffff/scene.bin", "scene.bin", "",
-          TOKEN}) {
+    for (const std::string_view rest : std::initializer_list<std::string_view>{
+             "ffffffffffffffffffffffffffffffff/scene.bin", "scene.bin", "", TOKEN}) {
         const auto file = side_files.open(rest);
         ASSERT_FALSE(file.has_value()) << rest;
         EXPECT_EQ("refused: " + file.error().reason, no_route) << rest;

@@ -14,7 +14,8 @@ namespace {
 
 void present_main_window(GtkApplication* app, Host& host) {
     if (!host.main_window) {
-        host.routes.emplace(PageRoutes{host.config->origin, host.config->assets, host.drops, host.side_files});
+        host.routes.emplace(
+            PageRoutes{host.config->origin, host.config->assets, host.drops, host.side_files});
         host.main_window = create_main_window(app, *host.config, *host.routes, *host.commands);
         host.shell->set_main_window(host.main_window->window, host.main_window->view);
     }

@@ -72,7 +72,8 @@ std::expected<SideFile, SideOpenFailure> SideFolder::open(std::string_view relat
     open_how how{};
     how.flags = READ_FLAGS;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-    UniqueFd fd(static_cast<int>(::syscall(SYS_openat2, fd_.get(), name.c_str(), &how, sizeof how)));
+    UniqueFd fd(
+        static_cast<int>(::syscall(SYS_openat2, fd_.get(), name.c_str(), &how, sizeof how)));
     if (fd.get() >= 0) return regular_file(std::move(fd));
     // No openat2() here (an old kernel, or a sandbox that filters it): the stricter way.
     if (errno == ENOSYS || errno == EPERM) return open_without_links(relative);
@@ -99,7 +100,8 @@ std::expected<SideFile, SideOpenFailure> SideFolder::open_without_links(
             const int error = errno;
             // O_DIRECTORY with O_NOFOLLOW on a link reports "not a directory".
             struct stat info{};
-            if (::fstatat(at, step.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
+            if (::fstatat(at, step.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(info.st_mode))
                 return std::unexpected(SideOpenFailure::refused_link);
             return std::unexpected(failure_of(error));
         }
