@@ -99,19 +99,28 @@ void read_model_path(const std::string& file_path, const CommandContext& context
     read_in_background(file_path, context, reply, std::move(stop));
 }
 
+// A dialog's answer: cancel is null and a location without a local path is refused; a path goes
+// to `use`, which answers.
+template <typename UsePath>
+void answer_picked(OnceReply& reply, const DialogResult& picked, UsePath&& use) {
+    run_answering(reply, [&] {
+        if (std::holds_alternative<DialogCancelled>(picked)) {
+            reply(Json(nullptr));
+        } else if (std::holds_alternative<DialogPickedUri>(picked)) {
+            reply(failure(texts::UNRESOLVED_DIALOG_PATH));
+        } else {
+            use(std::get<DialogPickedPath>(picked).path);
+        }
+    });
+}
+
 void open_model_file(const CommandContext& context, const std::shared_ptr<OnceReply>& reply,
                      std::stop_token stop) {
     const DialogFilter filter{std::string(texts::MODEL_FILTER_NAME), MODEL_EXTENSIONS};
     // The context outlives every call it runs (it lives as long as the application).
-    context.shell.show_open_dialog(filter, [&context, reply, stop](DialogResult picked) {
-        run_answering(*reply, [&] {
-            if (std::holds_alternative<DialogCancelled>(picked)) {
-                (*reply)(Json(nullptr));
-            } else if (std::holds_alternative<DialogPickedUri>(picked)) {
-                (*reply)(failure(texts::UNRESOLVED_DIALOG_PATH));
-            } else {
-                read_in_background(std::get<DialogPickedPath>(picked).path, context, reply, stop);
-            }
+    context.shell.show_open_dialog(filter, [&context, reply, stop](const DialogResult& picked) {
+        answer_picked(*reply, picked, [&](const std::string& path) {
+            read_in_background(path, context, reply, stop);
         });
     });
 }
@@ -124,21 +133,17 @@ void save_picture(Shell& shell, const std::string& file_name, const std::string&
     auto png = png_bytes(data);
     if (!png) return (*reply)(failure(texts::ONLY_PNG));
     static constexpr std::array<std::string_view, 1> PNG_EXTENSIONS = {"png"};
-    const SaveDialogSettings settings{{std::string(texts::PICTURE_FILTER_NAME), PNG_EXTENSIONS},
-                                      file_name};
+    // Filled field by field: GCC 12 warns of a braced list of nested strings here.
+    SaveDialogSettings settings;
+    settings.filter.name = texts::PICTURE_FILTER_NAME;
+    settings.filter.extensions = PNG_EXTENSIONS;
+    settings.suggested_name = file_name;
     auto bytes = std::make_shared<std::vector<std::byte>>(std::move(*png));
-    shell.show_save_dialog(settings, [reply, bytes](DialogResult picked) {
-        run_answering(*reply, [&] {
-            if (std::holds_alternative<DialogCancelled>(picked)) {
-                (*reply)(Json(nullptr));
-            } else if (std::holds_alternative<DialogPickedUri>(picked)) {
-                (*reply)(failure(texts::UNRESOLVED_DIALOG_PATH));
-            } else {
-                const std::string& path = std::get<DialogPickedPath>(picked).path;
-                auto written = write_whole_file(path, *bytes);
-                if (!written) return (*reply)(std::unexpected(std::move(written.error())));
-                (*reply)(Json(path));
-            }
+    shell.show_save_dialog(settings, [reply, bytes](const DialogResult& picked) {
+        answer_picked(*reply, picked, [&](const std::string& path) {
+            auto written = write_whole_file(path, *bytes);
+            if (!written) return (*reply)(std::unexpected(std::move(written.error())));
+            (*reply)(Json(path));
         });
     });
 }
