@@ -2,6 +2,7 @@
 axis laying a flat Z-up STL plate on the floor (and a 3MF plate lying there without a switch),
 and the display modes changing the picture. Screenshots go to test-artifacts/e2e/."""
 
+import re
 import subprocess
 import unittest
 
@@ -9,6 +10,9 @@ import harness
 from model_files import binary_stl, box_triangles, three_mf
 from screen_reader import (Pointer, crop, difference, launch_again, save_screenshot, shown,
                            wait_painted, wait_screen)
+
+CAP_COLOUR = re.search(r"--view-section-cap: (#[0-9a-f]{6});",
+                       (harness.source_dir() / "ui/palette.css").read_text()).group(1)
 
 STRIP = """
 return {
@@ -69,10 +73,10 @@ class ViewTools(harness.ViewerSuite):
     def test_1_the_strip_and_the_key_card(self):
         wait_screen(self.viewer, shown("plate.stl"), "the plate")
         state = self.strip()
-        self.assertEqual(state["buttons"][:8], [
+        self.assertEqual(state["buttons"][:9], [
             "Reset to the framed view", "Standard views", "Orthographic view (off: perspective)",
             "Up axis Y or Z (STL, OBJ, PLY)", "Display mode: shaded, edges, wireframe",
-            "Section", "Measure", "Keyboard keys"])
+            "Section", "Measure", "Picture of the view", "Keyboard keys"])
         self.assertEqual(state["upAxis"], "Y")
         self.press("question")
         card = harness.wait_for(lambda: self.strip()["card"] or None, 30, "the key card")
@@ -122,6 +126,33 @@ class ViewTools(harness.ViewerSuite):
         self.press("d")
         back = self.picture("tools-mode-shaded-again", box, before=wire)
         self.assertLess(difference(back, shaded), 0.01)
+
+    def test_5_the_section_cuts_the_cube_and_fills_the_cut(self):
+        cube = self.desktop.file("cut.stl", binary_stl(box_triangles(1, 1, 1)))
+        code, _ = launch_again(self.desktop, cube)
+        self.assertEqual(code, 0)
+        wait_screen(self.viewer, shown("cut.stl"), "the cube")
+        box = self.view_box()
+        whole = self.picture("tools-section-off", box)
+        self.assertEqual(cap_pixels(whole), 0, "no cut colour before the section")
+        self.press("s")
+        cut = self.picture("tools-section-on", box, before=whole)
+        self.assertGreater(cap_pixels(cut), 500, "the cut face is filled with the cap colour")
+        self.press("s")
+        again = self.picture("tools-section-off-again", box, before=cut)
+        self.assertEqual(cap_pixels(again), 0)
+        self.assertLess(difference(again, whole), 0.01, "turning the section off restores the view")
+
+
+def cap_pixels(path):
+    """How many pixels of a screenshot crop show the section's cap colour, lit or in shade."""
+    result = subprocess.run(
+        ["convert", str(path), "-fuzz", "12%", "-fill", "black", "+opaque", CAP_COLOUR,
+         "-fill", "white", "-opaque", CAP_COLOUR, "-format", "%[fx:round(mean*w*h)]", "info:"],
+        capture_output=True, text=True, timeout=60)
+    if result.returncode != 0:
+        raise AssertionError(f"convert failed: {result.stderr.strip()}")
+    return int(result.stdout)
 
 
 if __name__ == "__main__":
