@@ -143,6 +143,44 @@ class ViewTools(harness.ViewerSuite):
         self.assertEqual(cap_pixels(again), 0)
         self.assertLess(difference(again, whole), 0.01, "turning the section off restores the view")
 
+    def test_6_measuring_two_opposite_corners_of_the_cube_reads_1_732(self):
+        cube = self.desktop.file("measured.stl", binary_stl(box_triangles(1, 1, 1)))
+        code, _ = launch_again(self.desktop, cube)
+        self.assertEqual(code, 0)
+        wait_screen(self.viewer, shown("measured.stl"), "the cube")
+        box = self.view_box()
+        shot = self.picture("tools-measure-before", box)
+        # From any view above the floor, the top-left-most and the bottom-right-most corners of
+        # the cube's outline are the ends of a body diagonal.
+        self.press("m")
+        for x, y in outline_ends(shot):
+            self.desktop.xdotool("mousemove", box[0] + x, box[1] + y, "sleep", 0.3, "click", 1)
+        reading = harness.wait_for(lambda: self.viewer.eval(
+            "return document.querySelector('.measure-readout output')?.textContent.trim() || null"),
+            30, "the measured distance")
+        save_screenshot(self.desktop, "tools-measure")
+        self.assertEqual(reading, "1.732")
+        self.press("Escape", "m")
+
+
+def outline_ends(path):
+    """The model's top-left-most and bottom-right-most pixels in a screenshot crop (the least and
+    the greatest x + y), each moved three pixels towards the other so that they land on the
+    model, near its corners."""
+    size = subprocess.run(["identify", "-format", "%w %h", str(path)],
+                          capture_output=True, text=True, timeout=60, check=True).stdout
+    width, height = map(int, size.split())
+    mask = subprocess.run(
+        ["convert", str(path), "-separate", "-evaluate-sequence", "Min", "-threshold", "43%",
+         "-depth", "8", "gray:-"], capture_output=True, timeout=60, check=True).stdout
+    lit = [(x, y) for y in range(height) for x in range(width) if mask[y * width + x]]
+    (x1, y1) = min(lit, key=sum)
+    (x2, y2) = max(lit, key=sum)
+    length = ((x2 - x1) ** 2 + (y2 - y1) ** 2) ** 0.5
+    step = (3 * (x2 - x1) / length, 3 * (y2 - y1) / length)
+    return ((round(x1 + step[0]), round(y1 + step[1])),
+            (round(x2 - step[0]), round(y2 - step[1])))
+
 
 def cap_pixels(path):
     """How many pixels of a screenshot crop show the section's cap colour, lit or in shade."""
