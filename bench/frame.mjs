@@ -4,7 +4,7 @@
 //
 //   node bench/frame.mjs [triangles] [frames]
 import { launchChromium, startViteServer } from "../ui/tests/browser/harness.js";
-import { sheetStl } from "./sheet-stl.mjs";
+import { modelRoute, sheetStl } from "./sheet-stl.mjs";
 
 const triangles = Number(process.argv[2] ?? 2_000_000);
 const frames = Number(process.argv[3] ?? 10);
@@ -14,17 +14,7 @@ const progress = (text) =>
 
 const stl = sheetStl(triangles);
 progress(`built the model (${(stl.length / 1e6).toFixed(1)} MB)`);
-// The file reaches the page as a download of its own, as bytes rather than a script string.
-const modelRoute = {
-  name: "bench-model",
-  configureServer(server) {
-    server.middlewares.use("/bench-model.stl", (_request, response) => {
-      response.setHeader("content-type", "application/octet-stream");
-      response.end(Buffer.from(stl.buffer, stl.byteOffset, stl.byteLength));
-    });
-  },
-};
-const server = await startViteServer({ plugins: [modelRoute] });
+const server = await startViteServer({ plugins: [modelRoute(stl)] });
 const browser = await launchChromium();
 try {
   const page = await browser.context.newPage();

@@ -5,22 +5,13 @@
 //
 //   node bench/measures.mjs [triangles] [runs]
 import { launchChromium, startViteServer } from "../ui/tests/browser/harness.js";
-import { sheetStl } from "./sheet-stl.mjs";
+import { modelRoute, sheetStl } from "./sheet-stl.mjs";
 
 const triangles = Number(process.argv[2] ?? 2_000_000);
 const runs = Number(process.argv[3] ?? 3);
 
 const stl = sheetStl(triangles);
-const modelRoute = {
-  name: "bench-model",
-  configureServer(server) {
-    server.middlewares.use("/bench-model.stl", (_request, response) => {
-      response.setHeader("content-type", "application/octet-stream");
-      response.end(Buffer.from(stl.buffer, stl.byteOffset, stl.byteLength));
-    });
-  },
-};
-const server = await startViteServer({ plugins: [modelRoute] });
+const server = await startViteServer({ plugins: [modelRoute(stl)] });
 const browser = await launchChromium();
 try {
   const page = await browser.context.newPage();

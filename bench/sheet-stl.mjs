@@ -18,3 +18,17 @@ export function sheetStl(count) {
   }
   return binaryStl(corners);
 }
+
+// A Vite plugin serving `stl` at /bench-model.stl: the page downloads the file as bytes of its
+// own rather than receiving it as a script string.
+export function modelRoute(stl) {
+  return {
+    name: "bench-model",
+    configureServer(server) {
+      server.middlewares.use("/bench-model.stl", (_request, response) => {
+        response.setHeader("content-type", "application/octet-stream");
+        response.end(Buffer.from(stl.buffer, stl.byteOffset, stl.byteLength));
+      });
+    },
+  };
+}
