@@ -249,7 +249,7 @@ export class ScreenState {
     this.isSavingPicture = true;
     try {
       const path = await savePicture(
-        { host: this.#host, viewer: this.#viewer, modelFileName: this.currentFileName, ...options },
+        { host: this.#host, viewer: this.#viewer, modelFileName: this.shownFileName, ...options },
         this.#drawPicture,
       );
       if (path !== null) {

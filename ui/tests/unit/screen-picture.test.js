@@ -27,6 +27,7 @@ async function screenWith({ answer, drawn, shown = "" } = {}) {
   const started = startScreen({ host, drawPicture: drawing.draw });
   await settle();
   started.screen.currentFileName = shown;
+  started.screen.shownFileName = shown;
   started.screen.statusText = shown ? "Ready" : started.screen.statusText;
   return { ...started, drawing };
 }
@@ -50,6 +51,13 @@ describe("saving a picture", () => {
       "",
     ]);
     expect(screen.isSavingPicture).toBe(false);
+  });
+
+  it("is named after the model the view shows, not after a file that failed to load", async () => {
+    const { screen, host } = await screenWith({ answer: null, shown: "plate.stl" });
+    screen.currentFileName = "broken.3mf";
+    await screen.savePicture({ scale: 1, background: true });
+    expect(saveCalls(host)[0][1].fileName).toBe("plate.png");
   });
 
   it("changes nothing on the screen when the user cancels the dialog", async () => {
