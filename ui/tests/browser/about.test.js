@@ -169,8 +169,15 @@ describe("tab order", () => {
   }) => {
     await openAbout(openScreen);
     await page.focus(".primary-button");
+    // The view's tool strip sits among the screen's buttons, after the empty-state button.
+    const strip = await page.evaluate(() =>
+      [...document.querySelectorAll('[role="toolbar"] button')].map((button) =>
+        button.getAttribute("aria-label"),
+      ),
+    );
+    expect(strip.length).toBeGreaterThan(0);
     const order = ["Open"];
-    for (let i = 0; i < 7; i++) {
+    for (let i = 0; i < 7 + strip.length; i++) {
       await page.keyboard.press("Tab");
       order.push(
         await page.evaluate(() => {
@@ -183,6 +190,7 @@ describe("tab order", () => {
       "Open",
       "About",
       "Open or drop STL, OBJ, 3MF, PLY, GLTF, or GLB",
+      ...strip,
       "Close about dialog",
       "Close",
       "Kelvane Library",

@@ -120,6 +120,7 @@ describe("element tree", () => {
                         toolButton("Display mode: shaded, edges, wireframe"),
                         toolButton("Section"),
                         toolButton("Measure"),
+                        toolButton("Picture of the view"),
                         toolButton("Keyboard keys"),
                       ],
                     },

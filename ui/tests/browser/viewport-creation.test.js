@@ -93,6 +93,9 @@ describe("creation", () => {
       "dispose",
       "requestFrame",
       "tools",
+      "shownPart",
+      "onBeforeDraw",
+      "onPartShown",
     ]);
     expect(created.childCount).toBe(6);
     expect(created.rootIsFirst).toBe(true);
