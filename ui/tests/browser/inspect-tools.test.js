@@ -14,7 +14,7 @@ import {
 import { frameObject } from "../../viewer/framing.js";
 import { test as it } from "./fixtures.js";
 import { repoRoot } from "./harness.js";
-import { readPng } from "./png.js";
+import { readPng } from "./picture-reading.js";
 import { modelFile, ok } from "./fake-host.js";
 import {
   clickButton,
