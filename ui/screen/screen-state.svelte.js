@@ -5,10 +5,8 @@ import { tick } from "svelte";
 import { markLoadEnd, markLoadStart, markStage } from "../load-marks.js";
 import { unpackModelFile } from "../model-file.js";
 import { freeBuffer } from "../viewer/free-memory.js";
-import { fileExtension, isSupportedFile } from "../viewer/import.js";
+import { isSupportedFile } from "../viewer/import.js";
 import { isModelRefusal } from "../viewer/limits.js";
-import { renderPicture } from "../viewer/picture.js";
-import { createSideFiles } from "../viewer/side-files.js";
 import {
   IDLE_STATUS,
   LOADING_STATUS,
@@ -18,11 +16,10 @@ import {
   readyStatus,
 } from "../texts.js";
 import { failureMessage, failureTexts, viewerStartError } from "./failure-text.js";
+import { askLaunchModel } from "./launch-question.js";
 import { modelCount } from "./model-entries.js";
-import { savePicture } from "./save-picture.js";
-
-// The formats whose files name other files beside them.
-const NAMES_SIDE_FILES = new Set(["gltf", "glb", "obj"]);
+import { PictureChoices } from "./picture-choices.svelte.js";
+import { sideFilesOf } from "./side-file-reader.js";
 
 // `host` offers invoke(name, args) and listen(name, handler); `createViewer(element)` makes the
 // 3D view or throws when it cannot start; `drawPicture(viewer, options)` draws a PNG of it.
@@ -34,17 +31,12 @@ export class ScreenState {
   errorText = $state("");
   recoveryHint = $state("");
   sourcePath = $state("");
-  isDragging = $state(false);
   isLoading = $state(false);
   currentStats = $state.raw();
   modelList = $state.raw([]);
   selectedModelIndex = $state(0);
   isAboutOpen = $state(false);
-  isSavingPicture = $state(false);
-  // The picture's choices: its size as a multiple of the view's, and whether it keeps the view's
-  // background.
-  pictureScale = $state(1);
-  pictureBackground = $state(true);
+  picture;
 
   subtitle = $derived(this.currentFileName || this.statusText);
   statusMessage = $derived(this.errorText || this.statusText);
@@ -52,7 +44,6 @@ export class ScreenState {
 
   #host;
   #createViewer;
-  #drawPicture;
   #viewer;
   // Why the 3D view is missing, shown again whenever a load finds no viewer.
   #viewerProblem = "";
@@ -66,10 +57,10 @@ export class ScreenState {
   // The launch file is asked for before its load begins; a newer load aborts the question too.
   #launchAsk = null;
 
-  constructor({ host, createViewer, drawPicture = renderPicture }) {
+  constructor({ host, createViewer, drawPicture }) {
     this.#host = host;
     this.#createViewer = createViewer;
-    this.#drawPicture = drawPicture;
+    this.picture = new PictureChoices(drawPicture);
   }
 
   // The 3D view, or undefined when it could not start; tools around the view work on it.
@@ -128,20 +119,16 @@ export class ScreenState {
 
   // The launch file is asked for before the screen shows any sign of loading.
   async loadLaunchModel() {
-    let record;
-    markLoadStart("launch-asked");
+    let record = null;
     const ask = (this.#launchAsk = new AbortController());
     try {
-      record = await this.#host.invoke("get_launch_model", {}, { signal: ask.signal });
-      markStage("answer");
+      record = await askLaunchModel(this.#host, ask.signal);
     } catch (failure) {
-      markLoadEnd();
-      if (!ask.signal.aborted) this.showError(failure);
-      return;
+      this.showError(failure);
     } finally {
       if (this.#launchAsk === ask) this.#launchAsk = null;
     }
-    if (record == null || ask.signal.aborted) return markLoadEnd();
+    if (record == null) return markLoadEnd();
     // The record's base64 text is as big as the file and a third: it is let go once decoded.
     await this.load({
       read: async () => {
@@ -188,18 +175,8 @@ export class ScreenState {
     });
   }
 
-  trackDrag(event) {
-    event.preventDefault();
-    this.isDragging = true;
-  }
-
-  endDrag() {
-    this.isDragging = false;
-  }
-
   async handleDrop(event) {
     event.preventDefault();
-    this.isDragging = false;
     this.#clearMessages();
     this.sourcePath = "";
     const file = event.dataTransfer?.files?.[0];
@@ -237,29 +214,21 @@ export class ScreenState {
     await this.#invokeShowingFailure("open_url", { url: link });
   }
 
-  // A picture of the view as it is, saved where the user picks; `options` holds its `scale` and
-  // whether it has its `background`, the screen's choices unless given. One at a time: another
-  // request while the dialog is open is dropped.
-  async savePicture(options = { scale: this.pictureScale, background: this.pictureBackground }) {
-    if (this.isSavingPicture) return;
+  // A picture of the view as it is, saved where the user picks; `choices` holds its `scale` and
+  // whether it has its `background`, the picture choices' unless given.
+  async savePicture(choices) {
     if (!this.#viewer) {
       this.errorText = this.#viewerProblem;
       return;
     }
-    this.isSavingPicture = true;
     try {
-      const path = await savePicture(
-        { host: this.#host, viewer: this.#viewer, modelFileName: this.shownFileName, ...options },
-        this.#drawPicture,
-      );
-      if (path !== null) {
-        this.errorText = "";
-        this.statusText = pictureSavedStatus(path);
-      }
+      const subject = { host: this.#host, viewer: this.#viewer, modelFileName: this.shownFileName };
+      const path = await this.picture.save(subject, choices);
+      if (path === null) return;
+      this.errorText = "";
+      this.statusText = pictureSavedStatus(path);
     } catch (failure) {
       this.errorText = failureMessage(failure);
-    } finally {
-      this.isSavingPicture = false;
     }
   }
 
@@ -287,19 +256,6 @@ export class ScreenState {
     this.recoveryHint = "";
   }
 
-  // The reader of the files beside a model opened from a path, for the formats that name such
-  // files; nothing when the host offers no route for it (an older host, a folder it could not
-  // open, a newer model handed out meanwhile).
-  async #sideFilesOf(fileName, path) {
-    if (!path || !NAMES_SIDE_FILES.has(fileExtension(fileName))) return undefined;
-    try {
-      const route = await this.#host.invoke("side_file_route", { filePath: path });
-      return typeof route === "string" ? createSideFiles(route) : undefined;
-    } catch {
-      return undefined;
-    }
-  }
-
   async #showModel(load, { fileName, bytes, path }) {
     if (!this.#viewer) {
       this.errorText = this.#viewerProblem;
@@ -315,7 +271,7 @@ export class ScreenState {
     let entries;
     let sideFiles;
     try {
-      sideFiles = await this.#sideFilesOf(fileName, path);
+      sideFiles = await sideFilesOf(this.#host, fileName, path);
       if (!this.#isCurrent(load)) return;
       entries = await this.#viewer.loadModel(fileName, bytes, { signal: load.signal, sideFiles });
     } finally {

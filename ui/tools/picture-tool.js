@@ -8,8 +8,8 @@ import { PICTURE_SCALES } from "../viewer/picture.js";
 const scaleItems = PICTURE_SCALES.map((scale) => ({
   id: `picture-${scale}x`,
   label: PICTURE_SCALE_LABELS[scale],
-  run: ({ screen }) => (screen.pictureScale = scale),
-  pressed: ({ screen }) => screen.pictureScale === scale,
+  run: ({ screen }) => (screen.picture.scale = scale),
+  pressed: ({ screen }) => screen.picture.scale === scale,
 }));
 
 export const pictureTool = {
@@ -28,8 +28,8 @@ export const pictureTool = {
     {
       id: "picture-background",
       label: PICTURE_LABELS.background,
-      run: ({ screen }) => (screen.pictureBackground = !screen.pictureBackground),
-      pressed: ({ screen }) => screen.pictureBackground,
+      run: ({ screen }) => (screen.picture.background = !screen.picture.background),
+      pressed: ({ screen }) => screen.picture.background,
     },
   ],
 };

@@ -50,7 +50,7 @@ describe("saving a picture", () => {
       "Picture saved: /home/u/Pictures/bracket v2.png",
       "",
     ]);
-    expect(screen.isSavingPicture).toBe(false);
+    expect(screen.picture.isSaving).toBe(false);
   });
 
   it("is named after the model the view shows, not after a file that failed to load", async () => {
@@ -75,7 +75,7 @@ describe("saving a picture", () => {
     await screen.savePicture({ scale: 1, background: true });
     const expected = (setup.answer ?? setup.drawn).message;
     expect([screen.statusMessage, screen.currentFileName]).toEqual([expected, "cube.stl"]);
-    expect(screen.isSavingPicture).toBe(false);
+    expect(screen.picture.isSaving).toBe(false);
   });
 
   it("saves one picture at a time: a request while the dialog is open is dropped", async () => {
@@ -83,7 +83,7 @@ describe("saving a picture", () => {
     const { screen, host } = await screenWith({ answer: dialog });
     const first = screen.savePicture({ scale: 1, background: true });
     await settle();
-    expect(screen.isSavingPicture).toBe(true);
+    expect(screen.picture.isSaving).toBe(true);
     await screen.savePicture({ scale: 2, background: true });
     expect(saveCalls(host)).toHaveLength(1);
     dialog.resolve("/tmp/view.png");
@@ -140,7 +140,7 @@ describe("the strip's picture tool", () => {
 
   it("saves with the choices made in its menu, by its item and by F12", async () => {
     const { screen, host, drawing } = await screenWith({ answer: "/tmp/a.png" });
-    expect([screen.pictureScale, screen.pictureBackground]).toEqual([1, true]);
+    expect([screen.picture.scale, screen.picture.background]).toEqual([1, true]);
     item("picture-2x").run(context(screen));
     item("picture-background").run(context(screen));
     expect(item("picture-2x").pressed(context(screen))).toBe(true);
