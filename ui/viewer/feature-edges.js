@@ -7,6 +7,7 @@
 // three million edges, which string maps could not hold in reasonable time or memory.
 import { BufferAttribute, BufferGeometry } from "three";
 import { freeBuffer } from "./free-memory.js";
+import { packedPositions } from "./packed-positions.js";
 
 export const CREASE_ANGLE_DEGREES = 30;
 
@@ -21,7 +22,7 @@ export function edgeIndexPairs(
   const corners = triangleCorners(geometry, position.count);
   const triangles = Math.floor(corners.length / 3);
   if (everyEdge) return triangleSides(corners, triangles);
-  const coordinates = readCoordinates(position);
+  const coordinates = packedPositions(position);
   const welded = weldVertices(coordinates, position.count);
   const normals = faceNormals(coordinates, corners, triangles);
   const pairs = collectEdges(welded, corners, triangles, normals, creaseAngle);
@@ -45,25 +46,6 @@ export function buildEdgeGeometry(geometry, options) {
   lines.boundingBox = geometry.boundingBox.clone();
   lines.boundingSphere = geometry.boundingSphere.clone();
   return lines;
-}
-
-function readCoordinates(position) {
-  const array = position.array;
-  if (
-    !position.isInterleavedBufferAttribute &&
-    position.itemSize === 3 &&
-    array instanceof Float32Array &&
-    !position.normalized
-  ) {
-    return array;
-  }
-  const copy = new Float32Array(position.count * 3);
-  for (let i = 0; i < position.count; i++) {
-    copy[i * 3] = position.getX(i);
-    copy[i * 3 + 1] = position.getY(i);
-    copy[i * 3 + 2] = position.getZ(i);
-  }
-  return copy;
 }
 
 function triangleCorners(geometry, vertexCount) {

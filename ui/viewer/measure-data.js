@@ -3,6 +3,7 @@
 // and the shown geometry keeps its own.
 import { Matrix4 } from "three";
 import { fileFrameOf } from "./orientation.js";
+import { isOwnArray, packedPositions } from "./packed-positions.js";
 
 // Returns the meshes of `object` (a part, framed or not) for measureMeshes.
 export function collectMeshData(object) {
@@ -23,20 +24,8 @@ export function collectMeshData(object) {
   return meshes;
 }
 
-// Positions as a packed Float32Array of x, y, z, whatever the attribute's layout (interleaved,
-// quantised and normalised integers).
+// Positions of their own, since they are handed to the measuring worker.
 function plainPositions(attribute) {
-  const packed =
-    !attribute.isInterleavedBufferAttribute &&
-    !attribute.normalized &&
-    attribute.itemSize === 3 &&
-    attribute.array instanceof Float32Array;
-  if (packed) return attribute.array.slice(0, attribute.count * 3);
-  const positions = new Float32Array(attribute.count * 3);
-  for (let i = 0; i < attribute.count; i++) {
-    positions[i * 3] = attribute.getX(i);
-    positions[i * 3 + 1] = attribute.getY(i);
-    positions[i * 3 + 2] = attribute.getZ(i);
-  }
-  return positions;
+  const positions = packedPositions(attribute);
+  return isOwnArray(attribute, positions) ? positions.slice(0, attribute.count * 3) : positions;
 }

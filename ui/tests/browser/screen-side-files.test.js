@@ -88,24 +88,28 @@ async function colourRegions(page, name) {
 }
 
 describe("side files", () => {
-  it("a glTF with its buffer and texture beside it shows the texture", async ({ openScreen }) => {
-    const { page, asked } = await openFromFolder(openScreen, "scene.gltf", separateGltf());
+  it.for([
+    {
+      what: "a glTF with its buffer and texture beside it shows the texture",
+      name: "scene.gltf",
+      files: separateGltf,
+      read: ["scene.bin", "textures/two-colours.png"],
+      picture: "side-files-gltf",
+      vertices: "4",
+    },
+    {
+      what: "an OBJ with its material library shows the colour and the texture map",
+      name: "box.obj",
+      files: objWithMaterials,
+      read: ["box.mtl", "label.png"],
+      picture: "side-files-obj",
+    },
+  ])("$what", async ({ name, files, read, picture, vertices }, { openScreen }) => {
+    const { page, asked } = await openFromFolder(openScreen, name, files());
     await waitForStatus(page, "Ready");
-    expect(asked.sort()).toEqual(["scene.bin", "textures/two-colours.png"]);
-    expect((await readScreen(page)).stats.Vertices).toBe("4");
-    const { red, green } = await colourRegions(page, "side-files-gltf");
-    expect(red.count).toBeGreaterThan(MANY);
-    expect(green.count).toBeGreaterThan(MANY);
-    expect(red.x).toBeLessThan(green.x);
-  });
-
-  it("an OBJ with its material library shows the colour and the texture map", async ({
-    openScreen,
-  }) => {
-    const { page, asked } = await openFromFolder(openScreen, "box.obj", objWithMaterials());
-    await waitForStatus(page, "Ready");
-    expect(asked).toEqual(["box.mtl", "label.png"]);
-    const { red, green } = await colourRegions(page, "side-files-obj");
+    expect(asked.sort()).toEqual([...read].sort());
+    if (vertices) expect((await readScreen(page)).stats.Vertices).toBe(vertices);
+    const { red, green } = await colourRegions(page, picture);
     expect(red.count).toBeGreaterThan(MANY);
     expect(green.count).toBeGreaterThan(MANY);
     expect(red.x).toBeLessThan(green.x);
