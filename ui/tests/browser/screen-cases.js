@@ -55,6 +55,16 @@ export const initialScreen = {
   about: false,
 };
 
+// The screen once the cube is shown.
+export const cubeShown = {
+  ...initialScreen,
+  subtitle: "cube.stl",
+  status: "Ready",
+  emptyState: null,
+  panelEmpty: null,
+  stats: cubeStats,
+};
+
 // Makes every canvas refuse a WebGL context, as on a system without usable graphics.
 export function withoutWebGl() {
   const getContext = HTMLCanvasElement.prototype.getContext;

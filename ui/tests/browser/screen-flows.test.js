@@ -12,7 +12,7 @@ import {
   brokenBytes,
   brokenThreeMf,
   cube,
-  cubeStats,
+  cubeShown,
   initialScreen,
   plate,
   plateStats,
@@ -52,14 +52,7 @@ describe("start-up", () => {
 
     await host.release("get_launch_model", ok(modelFile("cube.stl", "/models/cube.stl", cube)));
     await waitForStatus(page, "Ready");
-    expect(await readScreen(page)).toEqual({
-      ...initialScreen,
-      subtitle: "cube.stl",
-      status: "Ready",
-      emptyState: null,
-      panelEmpty: null,
-      stats: cubeStats,
-    });
+    expect(await readScreen(page)).toEqual(cubeShown);
     const states = await screenStates(page);
     expect(states).toContainEqual({
       open: "Loading",
@@ -203,14 +196,7 @@ describe("drops", () => {
     expect(await dropFiles(page, [{ name: "cube.stl", bytes: cube }])).toBe(true);
     await waitForStatus(page, "Ready");
     const screen = await readScreen(page);
-    expect(screen).toEqual({
-      ...initialScreen,
-      subtitle: "cube.stl",
-      status: "Ready",
-      emptyState: null,
-      panelEmpty: null,
-      stats: cubeStats,
-    });
+    expect(screen).toEqual(cubeShown);
     expect(await commandsCalled(host)).toEqual(["get_launch_model"]);
   });
 
