@@ -33,11 +33,14 @@ CommandResult model_result(std::expected<ModelFile, std::string>&& built) {
     return to_wire(std::move(*built));
 }
 
-// Every way a model file reaches the page reads it here, after the memory check.
+// The launch file comes from its read ahead (`prefetch`) when that read still stands for the
+// file; every other file, and the launch file otherwise, is read here.
 CommandResult read_model(const std::string& path, const AvailableMemory& available,
-                         std::stop_token stop) {
-    if (auto refusal = memory_refusal(path, available)) return std::unexpected(std::move(*refusal));
-    return model_result(build_model_file(path, std::move(stop)));
+                         LaunchPrefetch* prefetch, const std::stop_token& stop) {
+    if (prefetch != nullptr) {
+        if (auto ready = prefetch->take(path, stop)) return model_result(std::move(*ready));
+    }
+    return model_result(read_model_file(path, available, stop));
 }
 
 // A model on its way to the page: from now on the page may read the files beside it, and no
@@ -66,13 +69,17 @@ void run_answering(OnceReply& reply, Body&& body) {
 
 // Reads the model file in the context's background and answers with it there. The result
 // travels from the reading thread to the answering one in `result`, touched by one at a time.
+// The launch file's read ahead, when `is_launch_file`, goes along.
 void read_in_background(const std::string& path, const CommandContext& context,
-                        const std::shared_ptr<OnceReply>& reply, std::stop_token stop) {
+                        const std::shared_ptr<OnceReply>& reply, std::stop_token stop,
+                        bool is_launch_file = false) {
     auto result = std::make_shared<CommandResult>(failure(texts::NO_ANSWER));
+    auto prefetch = is_launch_file ? context.launch_prefetch : nullptr;
     context.background(
-        [result, path, available = context.available_memory, stop = std::move(stop)] {
+        [result, path, available = context.available_memory, prefetch = std::move(prefetch),
+         stop = std::move(stop)] {
             OnceReply keep([&result](CommandResult done) { *result = std::move(done); });
-            run_answering(keep, [&] { keep(read_model(path, available, stop)); });
+            run_answering(keep, [&] { keep(read_model(path, available, prefetch.get(), stop)); });
         },
         [result, reply, path, side_files = context.side_files] {
             open_side_files(side_files, path, *result);
@@ -80,16 +87,29 @@ void read_in_background(const std::string& path, const CommandContext& context,
         });
 }
 
-CommandResult get_launch_model(const CommandContext& context, const std::stop_token& stop) {
-    auto taken = context.launch_arg.with_taken_path(
-        [&context, &stop](std::optional<std::string> path) -> CommandResult {
-            if (!path || !is_existing_file(*path)) return Json(nullptr);
-            CommandResult result = read_model(*path, context.available_memory, stop);
-            open_side_files(context.side_files, *path, result);
-            return result;
-        });
-    if (!taken) return std::unexpected(std::move(taken.error()));
-    return std::move(*taken);
+// A launch file gone since start-up is not shown: what was read of it is let go in the
+// background, where its read may still be running.
+void let_go_of_read_ahead(const CommandContext& context, const std::string& path) {
+    if (context.launch_prefetch == nullptr) return;
+    context.background(
+        [prefetch = context.launch_prefetch, path] {
+            std::stop_source given_up;
+            given_up.request_stop();
+            prefetch->take(path, given_up.get_token());
+        },
+        [] {});
+}
+
+// The path is taken here, on the answering thread; the file is read in the background.
+void get_launch_model(const CommandContext& context, const std::shared_ptr<OnceReply>& reply,
+                      std::stop_token stop) {
+    auto taken =
+        context.launch_arg.with_taken_path([](std::optional<std::string> path) { return path; });
+    if (!taken) return (*reply)(std::unexpected(std::move(taken.error())));
+    if (*taken && is_existing_file(**taken))
+        return read_in_background(**taken, context, reply, std::move(stop), true);
+    if (*taken) let_go_of_read_ahead(context, **taken);
+    (*reply)(Json(nullptr));
 }
 
 void read_model_path(const std::string& file_path, const CommandContext& context,
@@ -178,6 +198,12 @@ const std::string* string_argument(const Json& args, std::string_view key) {
 
 }  // namespace
 
+ModelRead read_model_file(const std::string& path, const AvailableMemory& available,
+                          std::stop_token stop) {
+    if (auto refusal = memory_refusal(path, available)) return std::unexpected(std::move(*refusal));
+    return build_model_file(path, std::move(stop));
+}
+
 void run_here(Task work, Task then) {
     work();
     then();
@@ -197,7 +223,7 @@ void dispatch(std::string_view name, const Json& args, CommandContext& context, 
     };
 
     if (name == GET_LAUNCH_MODEL) {
-        run_answering(*once, [&] { (*once)(get_launch_model(context, stop)); });
+        run_answering(*once, [&] { get_launch_model(context, once, stop); });
     } else if (name == READ_MODEL_PATH) {
         with_string("filePath",
                     [&](const std::string& path) { read_model_path(path, context, once, stop); });

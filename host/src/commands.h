@@ -3,12 +3,14 @@
 
 #include <expected>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <stop_token>
 #include <string>
 #include <string_view>
 
 #include "launch.h"
+#include "launch_prefetch.h"
 #include "memory_budget.h"
 #include "shell.h"
 #include "side_file_access.h"
@@ -40,7 +42,15 @@ struct CommandContext {
     // Lets the page read the files beside each model handed out; none where the shell serves no
     // side files.
     SideFileAccess* side_files = nullptr;
+    // The launch file's record read ahead from start-up on, when there is one. Shared with the
+    // thread that waits for it.
+    std::shared_ptr<LaunchPrefetch> launch_prefetch;
 };
+
+// Every way a model file reaches the page reads it here: the memory check, then the read and
+// its encoding, given up once `stop` is requested.
+ModelRead read_model_file(const std::string& path, const AvailableMemory& available,
+                          std::stop_token stop);
 
 // Runs the command `name` with the argument record `args` and answers through `reply`, exactly
 // once, possibly later (the open dialog answers when it closes). Unknown names and missing or

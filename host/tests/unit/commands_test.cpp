@@ -274,12 +274,12 @@ TEST_F(Commands, AStoppedCallGivesUpItsRead) {
     struct Case {
         std::string_view command;
         Json args;
-        bool in_background;
     };
+    // Every model file is read in the background, the launch file too.
     const Case cases[] = {
-        {"get_launch_model", Json::object(), false},
-        {"read_model_path", {{"filePath", part}}, true},
-        {"open_model_file", Json::object(), true},
+        {"get_launch_model", Json::object()},
+        {"read_model_path", {{"filePath", part}}},
+        {"open_model_file", Json::object()},
     };
     for (const Case& c : cases) {
         for (const bool stop : {false, true}) {
@@ -293,7 +293,7 @@ TEST_F(Commands, AStoppedCallGivesUpItsRead) {
             };
             const auto outcome =
                 call(*context, c.command, c.args, stop ? stopped.get_token() : std::stop_token());
-            EXPECT_EQ(in_background, c.in_background ? 1 : 0) << c.command;
+            EXPECT_EQ(in_background, 1) << c.command;
             if (stop)
                 expect_error(*outcome, "The load was replaced by a newer one.", c.command);
             else

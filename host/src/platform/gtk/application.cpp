@@ -98,6 +98,8 @@ int run_application(GtkApplication* app, Host& host, int argc, char** argv) {
             return EXIT_STARTUP_FAILED;
         }
     }
+    if (!g_application_get_is_remote(G_APPLICATION(app)) && host.on_first_instance)
+        host.on_first_instance();
     return g_application_run(G_APPLICATION(app), argc, argv);
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,8 @@ struct Host {
     SideFiles side_files;
     std::optional<PageRoutes> routes;
     std::optional<MainWindow> main_window;
+    // Runs once the application knows it is the first instance, before its window exists.
+    std::function<void()> on_first_instance;
 };
 
 // The name under which the application is unique on the session bus. A bus name's elements

@@ -1,10 +1,14 @@
 // Starts VORN 3D Viewer: the launch file, the single-instance guard, the dialog facility, the
-// command dispatch and the configuration, in that order, then the application.
+// command dispatch and the configuration, in that order, then the application. The launch file
+// is read ahead once the application knows it is the first instance.
 #include <gtk/gtk.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <expected>
+#include <memory>
+#include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -37,7 +41,8 @@ void keep_the_sandbox_off_unusable_buses() {
 int main(int argc, char** argv) {
     keep_the_sandbox_off_unusable_buses();
     const std::vector<std::string> args(argv, argv + argc);
-    vorn::LaunchArg launch_arg(vorn::find_model_argument(args));
+    const std::optional<std::string> launch_path = vorn::find_model_argument(args);
+    vorn::LaunchArg launch_arg(launch_path);
 
     vorn::gtk::Host host;
     g_autoptr(GtkApplication) app = vorn::gtk::create_application(vorn::PRODUCT.identifier, host);
@@ -48,6 +53,17 @@ int main(int argc, char** argv) {
     commands.background = vorn::gtk::run_in_background;
     commands.side_files = &host.side_files;
     host.commands = &commands;
+    // Only the first instance shows the file; a later launch hands its path over unread.
+    if (launch_path) {
+        commands.launch_prefetch = std::make_shared<vorn::LaunchPrefetch>();
+        host.on_first_instance = [&commands, launch_file = *launch_path] {
+            commands.launch_prefetch->start(
+                launch_file, [available = commands.available_memory](const std::string& path,
+                                                                     std::stop_token stop) {
+                    return vorn::read_model_file(path, available, std::move(stop));
+                });
+        };
+    }
 
     std::expected<vorn::Config, std::string> config = std::unexpected("not built");
     const auto built = vorn::run_with_stack(vorn::CONFIG_THREAD_STACK_BYTES,
