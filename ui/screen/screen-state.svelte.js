@@ -19,7 +19,7 @@ import { failureMessage, failureTexts, viewerStartError } from "./failure-text.j
 import { askLaunchModel } from "./launch-question.js";
 import { modelCount } from "./model-entries.js";
 import { PictureChoices } from "./picture-choices.svelte.js";
-import { sideFilesOf } from "./side-file-reader.js";
+import { droppedSideRoute, sideFilesOf } from "./side-file-reader.js";
 
 // `host` offers invoke(name, args) and listen(name, handler); `createViewer(element)` makes the
 // 3D view or throws when it cannot start; `drawPicture(viewer, options)` draws a PNG of it.
@@ -185,11 +185,13 @@ export class ScreenState {
       this.errorText = UNSUPPORTED_DROP_ERROR;
       return;
     }
+    const sideRoute = droppedSideRoute(event.dataTransfer);
     await this.load({
       read: async () => ({
         fileName: file.name,
         bytes: new Uint8Array(await file.arrayBuffer()),
         path: "",
+        sideRoute,
       }),
     });
   }
@@ -256,7 +258,7 @@ export class ScreenState {
     this.recoveryHint = "";
   }
 
-  async #showModel(load, { fileName, bytes, path }) {
+  async #showModel(load, { fileName, bytes, path, sideRoute }) {
     if (!this.#viewer) {
       this.errorText = this.#viewerProblem;
       return;
@@ -271,7 +273,7 @@ export class ScreenState {
     let entries;
     let sideFiles;
     try {
-      sideFiles = await sideFilesOf(this.#host, fileName, path);
+      sideFiles = await sideFilesOf(this.#host, fileName, path, sideRoute);
       if (!this.#isCurrent(load)) return;
       entries = await this.#viewer.loadModel(fileName, bytes, { signal: load.signal, sideFiles });
     } finally {

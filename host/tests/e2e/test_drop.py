@@ -5,7 +5,8 @@ import hashlib
 import time
 import unittest
 
-from harness import Desktop, Viewer, drag_source_path, main, wait_for
+from drags import drag, start_drag_source
+from harness import Desktop, Viewer, main, wait_for
 
 # Records, in the page, every drop with the name, size and SHA-256 of each file it carries. The
 # listener is an ordinary one in the bubble phase, as the screen's own handler is.
@@ -56,9 +57,7 @@ class Drop(unittest.TestCase):
         cls.viewer.eval(RECORD_DROPS)
         cls.model = cls.desktop.file("cube.stl", TRIANGLE_STL)
         cls.binary = cls.desktop.file("every byte.bin", bytes(range(256)) * 1024)
-        cls.source = cls.desktop.spawn([drag_source_path(), cls.model, cls.binary])
-        # Without a window manager both windows sit at the top left, the small source on top.
-        wait_for(lambda: cls.desktop.find_windows("vorn drag source"), 60, "the drag source")
+        cls.source = start_drag_source(cls.desktop, [cls.model, cls.binary])
 
     @classmethod
     def tearDownClass(cls):
@@ -69,15 +68,6 @@ class Drop(unittest.TestCase):
     def fetch(self, path):
         return self.viewer.eval(FETCH % path)
 
-    def drag(self, release_at):
-        """Presses on the source, moves over the viewer in steps and releases at `release_at`."""
-        self.desktop.xdotool("mousemove", 120, 80, "sleep", 0.3, "mousedown", 1, "sleep", 0.3)
-        for x, y in ((160, 120), (260, 220), (420, 320), (600, 420), (700, 500)):
-            self.desktop.xdotool("mousemove", x, y, "sleep", 0.15)
-        for x, y in release_at:
-            self.desktop.xdotool("mousemove", x, y, "sleep", 0.15)
-        self.desktop.xdotool("sleep", 0.3, "mouseup", 1)
-
     def test_1_nothing_can_be_read_before_a_drop(self):
         listing = self.fetch(DROP_ROUTE + "files")
         self.assertEqual(listing["status"], 200)
@@ -87,7 +77,7 @@ class Drop(unittest.TestCase):
                 self.assertEqual(self.fetch(DROP_ROUTE + path)["status"], 404)
 
     def test_2_dropped_files_arrive_whole_in_the_page(self):
-        self.drag(release_at=[(720, 520)])
+        drag(self.desktop)
         drops = wait_for(lambda: self.viewer.eval("return window.__drops"), 30, "the drop")
         self.assertEqual(len(drops), 1, drops)
         expected = [
@@ -113,7 +103,7 @@ class Drop(unittest.TestCase):
         before = self.fetch(DROP_ROUTE + "files")["body"]
         old_id = int(before.split('"drop":')[1].split(",")[0])
         self.viewer.eval("window.__drops = []; return null")
-        self.drag(release_at=[(400, 300), (200, 100), (120, 80)])  # back onto the source
+        drag(self.desktop, release_at=[(400, 300), (200, 100), (120, 80)])  # back onto the source
         time.sleep(2)
         self.assertEqual(self.viewer.eval("return window.__drops"), [])
         listing = self.fetch(DROP_ROUTE + "files")["body"]

@@ -3,64 +3,17 @@ program by second launches: the separate glTF shows its texture and the OBJ its 
 (read back from screenshots), and references that leave the model's folder are refused without
 the file being opened, which strace, watching every open of the program, shows."""
 
-import signal
-import subprocess
 import time
 
 import harness
 from model_files import filled_box_stl
-from screen_reader import Pointer, launch_again, save_screenshot, shown, wait_screen
+from screen_reader import Pointer, launch_again, shown, wait_screen
+from side_file_checks import FileOpens, TwoColours, write_fixtures
 
 SECRET_PNG_STATUS = "Ready · 1 texture missing ({})"
 
 
-def write_fixtures(folder):
-    """The side-file models of the repository's generator, written into `folder`."""
-    generator = harness.source_dir() / "ui" / "tests" / "unit" / "fixtures" / "write-side-files.mjs"
-    subprocess.run(["node", str(generator), str(folder)], check=True, timeout=120)
-
-
-def colour_regions(path, box):
-    """Counts the clearly red and clearly green pixels of `box` in the screenshot at `path`, and
-    the mean x of each."""
-    x, y, width, height = box
-    raw = subprocess.run(["convert", str(path), "-crop", f"{width}x{height}+{x}+{y}", "+repage",
-                          "-depth", "8", "rgb:-"], capture_output=True, check=True,
-                         timeout=60).stdout
-    regions = {"red": [0, 0], "green": [0, 0]}
-    for i in range(0, len(raw) - 2, 3):
-        r, g, b = raw[i], raw[i + 1], raw[i + 2]
-        if r > 80 and r > 2 * g and r > 2 * b:
-            kind = "red"
-        elif g > 80 and g > 2 * r and g > 2 * b:
-            kind = "green"
-        else:
-            continue
-        regions[kind][0] += 1
-        regions[kind][1] += (i // 3) % width
-    return {kind: (count, total / count if count else None)
-            for kind, (count, total) in regions.items()}
-
-
-class FileOpens:
-    """strace attached to every thread of the running program, logging the files it opens."""
-
-    def __init__(self, pid, log):
-        self.log = log
-        self.process = subprocess.Popen(
-            ["strace", "-f", "-p", str(pid), "-e", "trace=open,openat,openat2", "-o", str(log)],
-            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-
-    def opened(self):
-        return self.log.read_text(errors="replace") if self.log.exists() else ""
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGINT)  # strace detaches and lets the program run
-            self.process.wait(timeout=30)
-
-
-class SideFiles(harness.ViewerSuite):
+class SideFiles(TwoColours, harness.ViewerSuite):
     @classmethod
     def setUpClass(cls):
         cls.desktop = harness.Desktop("side-files").__enter__()
@@ -77,24 +30,6 @@ class SideFiles(harness.ViewerSuite):
     def open_by_second_launch(self, path):
         code, _ = launch_again(self.desktop, path)
         self.assertEqual(code, 0)
-
-    def regions(self, name):
-        path = save_screenshot(self.desktop, name)
-        return colour_regions(path, self.pointer.rect(".viewport canvas"))
-
-    def assert_two_colours(self, name):
-        """The model shows red on the left and green on the right. The compositor may paint the
-        window a while after the page is ready, so screenshots are taken until it has."""
-        deadline = time.monotonic() + 60
-        while True:
-            regions = self.regions(name)
-            (red, red_x), (green, green_x) = regions["red"], regions["green"]
-            if (red > 2000 and green > 2000) or time.monotonic() > deadline:
-                break
-            time.sleep(1.0)
-        self.assertGreater(red, 2000, regions)
-        self.assertGreater(green, 2000, regions)
-        self.assertLess(red_x, green_x, "red on the left, green on the right")
 
     def test_separate_gltf_shows_its_texture(self):
         self.open_by_second_launch(self.files / "separate" / "scene.gltf")

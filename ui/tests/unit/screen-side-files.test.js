@@ -1,6 +1,6 @@
 // The screen asks the host for the side-file route of a glTF or OBJ model opened from a path,
 // hands the reader to the viewer, and says in the status line what could not be read.
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import {
   dropEvent,
   droppedFile,
@@ -13,8 +13,11 @@ import {
 } from "./fixtures/screen-fakes.js";
 
 const ROUTE = "/.well-known/vorn-side/abc/";
+const DROP_ROUTE_TYPE = "application/x-vorn-side-route";
 
 describe("side files", () => {
+  afterEach(() => vi.unstubAllGlobals());
+
   it.for([
     ["scene.gltf", true],
     ["scene.GLB", true],
@@ -31,13 +34,37 @@ describe("side files", () => {
     expect(Boolean(viewer.loads[0].sideFiles)).toBe(asks);
   });
 
-  it("a dropped file, which has no path, asks for nothing", async () => {
+  it("a dropped file without a route from the drop, which has no path, asks for nothing", async () => {
     const host = fakeHost({ side_file_route: ROUTE });
     const { screen, viewer } = startScreen({ host });
     await screen.handleDrop(dropEvent([droppedFile("scene.gltf")]));
     expect(host.calls.filter(([name]) => name === "side_file_route")).toEqual([]);
     expect(viewer.loads[0].sideFiles).toBeUndefined();
   });
+
+  it.for([
+    ["scene.gltf", true],
+    ["box.OBJ", true],
+    ["part.stl", false],
+  ])(
+    "a dropped %s reads its side files from the route the drop brings: %s",
+    async ([name, reads]) => {
+      const fetched = [];
+      vi.stubGlobal("fetch", async (url) => {
+        fetched.push(url);
+        return new Response("", { status: 404 });
+      });
+      const host = fakeHost({ side_file_route: "/.well-known/vorn-side/other/" });
+      const { screen, viewer } = startScreen({ host });
+      const dropped = dropEvent([droppedFile(name)], { [DROP_ROUTE_TYPE]: ROUTE });
+      await screen.handleDrop(dropped);
+      expect(host.calls.filter(([call]) => call === "side_file_route")).toEqual([]);
+      const { sideFiles } = viewer.loads[0];
+      expect(Boolean(sideFiles)).toBe(reads);
+      await sideFiles?.read("scene.bin", "buffer");
+      expect(fetched).toEqual(reads ? [`${ROUTE}scene.bin`] : []);
+    },
+  );
 
   it.for([
     ["no route", null],

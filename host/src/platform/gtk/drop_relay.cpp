@@ -4,6 +4,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "../../texts.h"
@@ -27,18 +28,16 @@ void answer_not_found(WebKitURISchemeRequest* request, std::string_view reason) 
     finish_scheme_request(request, uncached(404, "text/plain"), std::string(reason));
 }
 
-void answer_file_list(const DropRelay& relay, WebKitURISchemeRequest* request) {
-    auto files = nlohmann::json::array();
+void answer_file_list(DropRelay& relay, WebKitURISchemeRequest* request) {
+    std::span<const DroppedFile> files;
     if (relay.dropped) {
-        for (std::size_t i = 0; i < relay.files.size(); ++i) {
-            const DroppedFile& file = relay.files[i];
-            files.push_back({{"index", i},
-                             {"name", file.name},
-                             {"size", file.size},
-                             {"lastModified", file.modified_ms}});
+        files = relay.files;
+        if (!relay.side_files_opened && relay.side_files != nullptr) {
+            relay.side_route = open_dropped_side_files(files, *relay.side_files);
+            relay.side_files_opened = true;
         }
     }
-    const nlohmann::json list{{"drop", relay.drop_id}, {"files", std::move(files)}};
+    const nlohmann::json list = dropped_file_list(relay.drop_id, files, relay.side_route);
     finish_scheme_request(request, uncached(200, "application/json"),
                           list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
@@ -98,6 +97,8 @@ void begin_drag(DropRelay& relay, GdkDrop* drop) {
     relay.dropped = false;
     relay.files_ready = false;
     relay.files.clear();
+    relay.side_files_opened = false;
+    relay.side_route.reset();
     answer_waiting(relay);  // requests of the drop before: it is over
 
     gdk_drop_read_value_async(drop, GDK_TYPE_FILE_LIST, G_PRIORITY_DEFAULT, nullptr,

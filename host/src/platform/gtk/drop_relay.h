@@ -7,18 +7,15 @@
 #include <webkit/webkit.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace vorn::gtk {
+#include "../../dropped_files.h"
+#include "../../side_file_access.h"
 
-struct DroppedFile {
-    std::string name;  // for display, UTF-8
-    std::string path;  // local file name, as the system spells it
-    std::int64_t size = 0;
-    std::int64_t modified_ms = 0;
-};
+namespace vorn::gtk {
 
 // The drag that is now, or was last, over the window. Only the files of a drag that the user
 // released over the window can be read, and only until the next drag comes in.
@@ -29,6 +26,11 @@ struct DropRelay {
     bool files_ready = false;   // the drag's file list has been read, or could not be
     std::vector<DroppedFile> files;
     std::vector<WebKitURISchemeRequest*> waiting;  // list requests that came before the file list
+    // Where a dropped model's folder is opened for the page, once per drop when its list is first
+    // given; `side_route` is then the route of its side files, if it has one.
+    SideFileAccess* side_files = nullptr;
+    bool side_files_opened = false;
+    std::optional<std::string> side_route;
 };
 
 // The route of the page's origin under which the dropped files are served.
@@ -38,8 +40,8 @@ inline constexpr std::string_view DROP_ROUTE = "/.well-known/vorn-drop/";
 // `relay` must outlive the window.
 void watch_drops(GtkWidget* window, DropRelay& relay);
 
-// Answers a request under DROP_ROUTE: "files" lists the dropped files, "<drop>/<n>" gives the
-// bytes of file n of that drop.
+// Answers a request under DROP_ROUTE: "files" lists the dropped files (the first one, a model,
+// with the route of its side files), "<drop>/<n>" gives the bytes of file n of that drop.
 void answer_drop_request(DropRelay& relay, WebKitURISchemeRequest* request, std::string_view path);
 
 // The script that every page of `origin` (e.g. "vorn://localhost") runs first: it gives a drop

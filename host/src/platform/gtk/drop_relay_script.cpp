@@ -7,30 +7,38 @@ namespace vorn::gtk {
 // Runs before the page's own scripts. A drop from another program arrives with its files
 // withheld (only a URI list is announced); this listener, first in the capture phase, holds such
 // a drop back, fetches the dropped files from the host and dispatches the same drop again, now
-// with the files, to the element that was dropped on. Drops that carry files already, and drops
-// of text, pass untouched.
+// with the files, to the element that was dropped on. When the first file is a model, the route
+// of the files beside it goes along as the drop's "application/x-vorn-side-route" data. Drops
+// that carry files already, and drops of text, pass untouched.
 std::string drop_relay_script(std::string_view origin) {
     std::string script = R"js((() => {
   if (window.top !== window || !location.href.startsWith("@ORIGIN@/")) return;
   const route = "/.well-known/vorn-drop/";
+  const sideRouteType = "application/x-vorn-side-route";
   const relayed = new WeakSet();
 
   async function fetchDroppedFiles() {
     const list = await (await fetch(route + "files", { cache: "no-store" })).json();
     const files = [];
+    let sideRoute = "";
     for (const entry of list.files) {
       const response = await fetch(`${route}${list.drop}/${entry.index}`, { cache: "no-store" });
       if (!response.ok) continue;
       const bytes = await response.blob();
+      // The route belongs to the first file, the one the page shows.
+      if (files.length === 0 && typeof entry.sideRoute === "string") sideRoute = entry.sideRoute;
       files.push(new File([bytes], entry.name, { lastModified: entry.lastModified }));
     }
-    return files;
+    return { files, sideRoute };
   }
 
   async function relay(target, strings, init) {
     const transfer = new DataTransfer();
+    let sideRoute = "";
     try {
-      for (const file of await fetchDroppedFiles()) transfer.items.add(file);
+      const dropped = await fetchDroppedFiles();
+      for (const file of dropped.files) transfer.items.add(file);
+      sideRoute = dropped.sideRoute;
     } catch {
       // The drop goes on without files, as WebKit delivered it.
     }
@@ -41,6 +49,7 @@ std::string drop_relay_script(std::string_view origin) {
         // A type that a script cannot set stays out.
       }
     }
+    if (sideRoute) transfer.setData(sideRouteType, sideRoute);
     const event = new DragEvent("drop", { ...init, dataTransfer: transfer });
     relayed.add(event);
     (target.isConnected ? target : document).dispatchEvent(event);
@@ -55,7 +64,10 @@ std::string drop_relay_script(std::string_view origin) {
       if (!types.includes("text/uri-list") && !types.includes("Files")) return;
       event.preventDefault();
       event.stopImmediatePropagation();
-      const strings = types.filter((type) => type !== "Files").map((type) => [type, transfer.getData(type)]);
+      // Only the host names the route of side files, never the program the drag came from.
+      const strings = types
+        .filter((type) => type !== "Files" && type.toLowerCase() !== sideRouteType)
+        .map((type) => [type, transfer.getData(type)]);
       relay(event.target, strings, {
         bubbles: true,
         cancelable: true,

@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
     vorn::CommandContext commands{launch_arg, shell};
     commands.background = vorn::gtk::run_in_background;
     commands.side_files = &host.side_files;
+    host.drops.side_files = &host.side_files;
     host.commands = &commands;
     // Only the first instance shows the file; a later launch hands its path over unread.
     if (launch_path) {
