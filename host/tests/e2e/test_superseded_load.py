@@ -1,8 +1,14 @@
 """A newer load stops the older one in the real program. A large STL is launched, and launched
-again while the first launch is still loading: the second launch's load takes the first one's
-place, which stops its transfer and its parse and lets go of its data, so the peak memory (PSS of
-the program and its web processes, sampled) of the double launch stays within 1.3 times that of
-the same file launched once. Both peaks are printed."""
+again while the first launch's file is still on its way to the page: the second launch's load
+takes the first one's place, which stops its transfer and its parse and lets go of its data. So
+only the second load parses the file (the page's load marks count the parses since it began), and
+the peak memory (PSS of the program and its web processes, sampled) of the double launch stays
+within 1.3 times that of the same file launched once. Both peaks are printed.
+
+The file is big enough that its transfer to the page takes seconds, so the second launch comes
+while the first load is still on its way, not after it has been shown. Where a newer load only
+made the older one's outcome ignored, the first load was still parsed to its end after the second
+had begun."""
 
 import sys
 import tempfile
@@ -17,29 +23,51 @@ sys.path.insert(0, str(harness.source_dir() / "bench"))
 from model_files import write_sheet_stl  # noqa: E402
 from process_tree import PeakSampler, pss_mb  # noqa: E402
 
-# 1,280,000 triangles, 64 MB: big enough that its load dwarfs the program at rest, small enough
-# that both launches load within a minute on a loaded two-core machine.
-CELLS = 800
+# 3,125,000 triangles, 156 MB: its transfer to the page takes seconds even on a fast machine.
+CELLS = 1250
 RATIO = 1.3
+LOAD_TIMEOUT = 300.0  # seconds for one launch of the file, on a loaded two-core machine
+
+# The page has asked the host for its launch file and has not had all of it yet: the host reads
+# it, or its pieces are on their way.
+LAUNCH_FILE_ON_ITS_WAY = """
+return performance.getEntriesByName("vorn:launch-asked").length > 0
+    && performance.getEntriesByName("vorn:answer").length === 0;
+"""
+
+
+# The model parses the page made since the latest load began (a load's start clears the marks).
+PARSES_SINCE_LOAD_START = """
+return performance.getEntriesByName("vorn:parsed").length;
+"""
+
+
+def launch_file_on_its_way(viewer):
+    try:
+        return viewer.eval(LAUNCH_FILE_ON_ITS_WAY)
+    except harness.ProbeError:
+        return False  # the page is still being loaded
 
 
 def launch_and_measure(desktop, model, again=False):
-    """Peak PSS (MB) from the launch with `model` until it is shown and has settled; with
-    `again`, the file is launched a second time while the first launch is still loading."""
+    """Peak PSS (MB) from the launch with `model` until it is shown and has settled, the seconds
+    it took, and the parses made since the latest load began; with `again`, the file is launched
+    a second time while the first launch's file is on its way to the page."""
     with harness.Viewer(desktop, [model]) as viewer:
         with PeakSampler(viewer.process.pid, pss_mb, interval=0.1) as memory:
             if again:
-                # The window exists once the first instance owns its name on the bus; the launch
-                # file is then being asked for, read, sent or parsed.
-                viewer.x_window()
+                harness.wait_for(lambda: launch_file_on_its_way(viewer), 120,
+                                 "the launch file to be asked for", interval=0.05)
                 code, _ = launch_again(desktop, model)
                 assert code == 0, code
-            wait_screen(viewer, shown(model.name), "the model to be shown")
+            wait_screen(viewer, shown(model.name), "the model to be shown", timeout=LOAD_TIMEOUT)
+            seconds = time.monotonic() - viewer.started_at
             # What a load leaves for the collector goes in the seconds after it is shown.
             time.sleep(3)
             state = read_screen(viewer)
+            parses = viewer.eval(PARSES_SINCE_LOAD_START)
         assert state["status"] == "Ready", state
-        return memory.peak
+        return memory.peak, seconds, parses
 
 
 class SupersededLoad(unittest.TestCase):
@@ -48,12 +76,15 @@ class SupersededLoad(unittest.TestCase):
                 harness.Desktop("superseded") as desktop:
             model = Path(folder) / "sheet.stl"
             write_sheet_stl(model, CELLS)
-            single = launch_and_measure(desktop, model)
-            double = launch_and_measure(desktop, model, again=True)
-            size = model.stat().st_size / 1024 ** 2
-            print(f"{size:.0f} MB STL: peak PSS launched once {single:.0f} MB, launched again "
-                  f"while loading {double:.0f} MB, ratio {double / single:.2f} "
-                  f"(at most {RATIO})")
+            single, single_seconds, _ = launch_and_measure(desktop, model)
+            model_size = model.stat().st_size / 1024 ** 2
+            double, double_seconds, parses = launch_and_measure(desktop, model, again=True)
+            print(f"{model_size:.0f} MB STL: peak PSS launched once {single:.0f} MB (shown after "
+                  f"{single_seconds:.0f} s), launched again while its file was on its way "
+                  f"{double:.0f} MB (shown after {double_seconds:.0f} s), ratio "
+                  f"{double / single:.2f} (at most {RATIO}); parses since the second load began: "
+                  f"{parses}")
+            self.assertEqual(parses, 1, "the first load was parsed after the second began")
             self.assertLessEqual(double, RATIO * single)
 
 
