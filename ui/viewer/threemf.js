@@ -14,6 +14,7 @@ import {
 } from "./threemf-parts.js";
 import { threeMfUnit } from "./threemf-unit.js";
 import { unzipWithinBudget } from "./unzip.js";
+import { releasingXmlDocuments } from "./xml-documents.js";
 
 const PRODUCTION_NAMESPACE = "http://schemas.microsoft.com/3dmanufacturing/production/2015/06";
 const PACKAGE_RELATIONSHIPS = /^_rels\/\.rels$/i;
@@ -31,28 +32,31 @@ export async function parseThreeMf(buffer, manager, signal) {
   const entries = await unzipPackage(buffer);
   signal?.throwIfAborted();
   refuseDocumentTypes(entries);
-  const flattened = flattenEntries(entries);
+  // Every step that parses XML lets go of its documents when it ends (see xml-documents.js).
+  const flattened = releasingXmlDocuments(() => flattenEntries(entries));
+  const parse = (bytes) => releasingXmlDocuments(() => loader.parse(bytes));
   // Slicer projects keep colours and plates where the parser does not look.
-  const show = (group) => {
-    dressSlicerProject(group, entries);
-    return withUnit(splitThreeMfGroup(group), threeMfUnit(entries));
-  };
+  const show = (group) =>
+    releasingXmlDocuments(() => {
+      dressSlicerProject(group, entries);
+      return withUnit(splitThreeMfGroup(group), threeMfUnit(entries));
+    });
   if (flattened === null) {
     refuseOversizedBuild(entries);
-    return show(loader.parse(buffer));
+    return show(parse(buffer));
   }
   refuseOversizedBuild(flattened);
   const stored = await zipStored(flattened);
   signal?.throwIfAborted();
   let group;
   try {
-    group = loader.parse(stored);
+    group = parse(stored);
   } catch (error) {
     // The rewrite may have produced something the parser rejects; the package as written may
     // still show. When it fails too, the first error is the one that describes the real file.
     try {
       refuseOversizedBuild(entries);
-      group = loader.parse(buffer);
+      group = parse(buffer);
     } catch {
       throw error;
     }
@@ -65,7 +69,7 @@ export async function parseThreeMf(buffer, manager, signal) {
 export async function flattenThreeMfPackage(buffer) {
   const entries = await unzipPackage(buffer);
   refuseDocumentTypes(entries);
-  const flattened = flattenEntries(entries);
+  const flattened = releasingXmlDocuments(() => flattenEntries(entries));
   return flattened === null ? null : zipStored(flattened);
 }
 
