@@ -1,12 +1,16 @@
-"""What the side-file tests of the real program share: the side-file models of the repository's
-generator, the colours a screenshot shows of them, and a watch on the files the program opens."""
+"""The side-file cases of the real program, shared by the ways a model is opened from a path
+(second launch, drop): the side-file models of the repository's generator, the colours a
+screenshot shows of them, and a watch on the files the program opens."""
 
 import signal
 import subprocess
 import time
 
 import harness
-from screen_reader import save_screenshot
+from model_files import filled_box_stl
+from screen_reader import Pointer, launch_again, save_screenshot, shown, wait_screen
+
+SECRET_PNG_STATUS = "Ready · 1 texture missing ({})"
 
 
 def write_fixtures(folder):
@@ -76,3 +80,79 @@ class TwoColours:
         self.assertGreater(red, 2000, regions)
         self.assertGreater(green, 2000, regions)
         self.assertLess(red_x, green_x, "red on the left, green on the right")
+
+
+class SideFileCases(TwoColours):
+    """The cases, for a test class (with harness.ViewerSuite) that names its desktop in
+    `desktop_label` and opens a model with `open_model(path)`: the separate glTF shows its
+    texture and the OBJ its material colours, and references that leave the model's folder are
+    refused without the file being opened, which strace, watching every open of the program,
+    shows."""
+
+    desktop_label = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = harness.Desktop(cls.desktop_label).__enter__()
+        try:
+            cls.files = cls.desktop.folder / "files"
+            write_fixtures(cls.files)
+            cls.viewer = harness.Viewer(cls.desktop, [])
+            cls.viewer.wait_loaded()
+            cls.pointer = Pointer(cls.viewer)
+        except BaseException:
+            cls.tearDownClass()
+            raise
+
+    def open_model(self, path):
+        raise NotImplementedError
+
+    def test_separate_gltf_shows_its_texture(self):
+        self.open_model(self.files / "separate" / "scene.gltf")
+        state = wait_screen(self.viewer, shown("scene.gltf"), "the separate glTF")
+        self.assertEqual(state["stats"]["Vertices"], "4")
+        self.assert_two_colours(f"{self.desktop_label}-separate-gltf")
+
+    def test_obj_shows_its_material_colours(self):
+        self.open_model(self.files / "obj" / "box.obj")
+        wait_screen(self.viewer, shown("box.obj"), "the OBJ with its materials")
+        self.assert_two_colours(f"{self.desktop_label}-obj")
+
+    def test_references_out_of_the_folder_are_never_opened(self):
+        deep = self.files / "escape" / "deep"
+        marker = self.desktop.file("marker.stl", filled_box_stl(1, 1, 1, faces=12))
+        opens = FileOpens(self.viewer.process.pid, self.desktop.folder / "opens.log")
+        try:
+            # strace watches once it sees the program open the marker.
+            deadline = time.monotonic() + 60
+            while str(marker) not in opens.opened():
+                self.assertLess(time.monotonic(), deadline, "strace never saw the marker opened")
+                self.assertEqual(launch_again(self.desktop, marker)[0], 0)
+                time.sleep(1.0)
+            wait_screen(self.viewer, shown("marker.stl"), "the marker")
+
+            for name, reference in (("buffer-up.gltf", "../../secret.bin"),
+                                    ("buffer-root.gltf", "/etc/passwd")):
+                self.open_model(deep / name)
+                state = wait_screen(
+                    self.viewer, lambda s: "outside the model's folder" in (s["status"] or ""),
+                    f"{name} refused")
+                self.assertIn(f'"{reference}"', state["status"])
+                self.assertEqual(state["subtitle"], name)
+
+            secret_png = self.files / "secret.png"
+            for name, reference in (("texture-up.gltf", "../../secret.png"),
+                                    ("texture-root.gltf", str(secret_png))):
+                self.open_model(deep / name)
+                wait_screen(self.viewer, shown(name, SECRET_PNG_STATUS.format(reference)),
+                            f"{name} without its texture")
+                regions = self.regions(f"{self.desktop_label}-{name}")
+                self.assertLess(regions["red"][0] + regions["green"][0], 200, regions)
+        finally:
+            opens.stop()
+
+        log = opens.opened()
+        self.assertIn("scene.bin", log, "strace sees the side files the program does read")
+        for line in log.splitlines():
+            self.assertNotIn("secret", line)
+            self.assertNotIn("/etc/passwd", line)
