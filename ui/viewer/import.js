@@ -1,15 +1,14 @@
 // Turns one model file (its name and bytes) into the displayable parts the viewport shows.
-import { Box3, BufferGeometry, Float32BufferAttribute, Group, Mesh, Vector3 } from "three";
+import { Box3, Group, Mesh, Vector3 } from "three";
 import { shortenDataUriInError } from "./data-uri.js";
 import { createDefaultMaterial } from "./default-material.js";
 import { freeBuffer, freeGeometryArrays } from "./free-memory.js";
 import { loadModule } from "./loaders.js";
 import { MISSING_VERTEX_MESSAGE, NON_NUMERIC_COORDINATES_MESSAGE } from "./messages.js";
+import { plyGeometry, simpleObjGeometry, stlGeometry } from "./mesh-geometry.js";
 import { holdsMissingVertex } from "./obj-check.js";
-import { scanSimpleObj } from "./obj-scanner.js";
 import { standZUp } from "./orientation.js";
 import { platesOf, withPlates } from "./plates.js";
-import { checkPly } from "./ply-check.js";
 import {
   applyLibraryMaterials,
   readMaterialLibraries,
@@ -39,8 +38,14 @@ export function isSupportedFile(fileName) {
 // import has returned, so that the view can show them. Once `signal` aborts (a newer file took
 // this one's place) the import stops at its next step, rejecting with the signal's reason, and
 // frees what it made. `sideFiles` (see side-files.js) reads the files that a glTF or OBJ file
-// names beside itself; without it only what the file carries is used.
-export async function importModel(fileName, bytes, { manager, signal, sideFiles } = {}) {
+// names beside itself; without it only what the file carries is used. `offPage` (see
+// off-page-parse.js) parses the files it takes in a worker, `onProgress(share)` then hearing how
+// far it is; the bytes may be handed over to the worker, so the caller must not read them again.
+export async function importModel(
+  fileName,
+  bytes,
+  { manager, signal, sideFiles, offPage, onProgress } = {},
+) {
   const extension = fileExtension(fileName);
   if (extension === "3mf") {
     const objects = await withExactBuffer(bytes, (buffer) => parseThreeMf(buffer, manager, signal));
@@ -59,7 +64,10 @@ export async function importModel(fileName, bytes, { manager, signal, sideFiles 
         : withPlates(parts, plates, (root) => makeModelPart(root, fileName, 2, 0));
     });
   }
-  const object = await parseByExtension(extension, bytes, manager, signal, sideFiles);
+  const object = await parseByExtension(extension, bytes, manager, signal, sideFiles, {
+    offPage,
+    onProgress,
+  });
   throwIfAbortedFreeing(signal, [object]);
   return withCleanupOnFailure([object], () => [makeModelPart(object, fileName, 1, 0)]);
 }
@@ -88,13 +96,37 @@ const PARSERS = {
   glb: parseGltf,
 };
 
-export async function parseByExtension(extension, bytes, manager, signal, sideFiles) {
+export async function parseByExtension(
+  extension,
+  bytes,
+  manager,
+  signal,
+  sideFiles,
+  { offPage, onProgress } = {},
+) {
   const parse = Object.hasOwn(PARSERS, extension) ? PARSERS[extension] : null;
   // Names the extension, unlike the host's "Unsupported file type." and the screen's refusal of a
   // dropped file; the three texts differ on purpose.
   if (!parse) throw new Error(`Unsupported file type: .${extension || "unknown"}`);
-  return withExactBuffer(bytes, (buffer) => parse(buffer, manager, signal, sideFiles));
+  return withExactBuffer(bytes, async (buffer) => {
+    const parsed = await offPage?.parse(extension, buffer, { signal, onProgress });
+    if (parsed?.geometry) return OBJECT_OF_GEOMETRY[extension](parsed.geometry);
+    if (!parsed?.buffer) return parse(buffer, manager, signal, sideFiles);
+    // The worker handed the file back; its buffer is now this import's own.
+    try {
+      return await parse(parsed.buffer, manager, signal, sideFiles);
+    } finally {
+      freeBuffer(parsed.buffer);
+    }
+  });
 }
+
+// The scene object each simple format's geometry becomes, the same whichever thread parsed it.
+const OBJECT_OF_GEOMETRY = {
+  stl: (geometry) => meshOf(geometry, "model"),
+  ply: (geometry) => meshOf(geometry, "model"),
+  obj: objGroupOf,
+};
 
 // A parser's module, loaded before the parse; a load given up meanwhile goes no further.
 async function loadParser(key, signal) {
@@ -116,18 +148,17 @@ async function withExactBuffer(bytes, parse) {
 
 async function parseStl(buffer, _manager, signal) {
   const { STLLoader } = await loadParser("stl", signal);
-  return meshFromGeometry(new STLLoader().parse(buffer), "model");
+  return OBJECT_OF_GEOMETRY.stl(stlGeometry(buffer, STLLoader));
 }
 
 async function parsePly(buffer, _manager, signal) {
   const { PLYLoader } = await loadParser("ply", signal);
-  checkPly(new Uint8Array(buffer));
-  return meshFromGeometry(new PLYLoader().parse(buffer), "model");
+  return OBJECT_OF_GEOMETRY.ply(plyGeometry(buffer, PLYLoader));
 }
 
 async function parseObj(buffer, _manager, signal, sideFiles) {
-  const simple = scanSimpleObj(new Uint8Array(buffer));
-  if (simple) return applyDefaultMaterials(objGroupFromArrays(simple));
+  const simple = simpleObjGeometry(buffer);
+  if (simple) return OBJECT_OF_GEOMETRY.obj(simple);
   const { OBJLoader } = await loadParser("obj", signal);
   const text = new TextDecoder().decode(buffer);
   const parsed = new OBJLoader().parse(text);
@@ -155,10 +186,7 @@ function holdsNonNumericPosition(root) {
 }
 
 // The group the full OBJ loader makes of a file without objects, groups or materials.
-function objGroupFromArrays({ positions, normals }) {
-  const geometry = new BufferGeometry();
-  geometry.setAttribute("position", new Float32BufferAttribute(positions, 3));
-  geometry.setAttribute("normal", new Float32BufferAttribute(normals, 3));
+function objGroupOf(geometry) {
   const group = new Group();
   group.materialLibraries = [];
   const mesh = new Mesh(geometry, createDefaultMaterial());
@@ -188,8 +216,7 @@ export function exactArrayBuffer(bytes) {
   return bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
 }
 
-export function meshFromGeometry(geometry, name) {
-  geometry.computeVertexNormals();
+function meshOf(geometry, name) {
   const mesh = new Mesh(geometry, createDefaultMaterial());
   mesh.name = name;
   return mesh;

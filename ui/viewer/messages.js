@@ -11,3 +11,6 @@ export const missingBufferMessage = (reference) =>
 
 export const outsideBufferMessage = (reference) =>
   `The model's data file "${reference}" lies outside the model's folder and is not read, so the model cannot be shown.`;
+
+export const PARSER_STOPPED_MESSAGE =
+  "The model's parser stopped before it finished, so the model cannot be shown.";

@@ -17,6 +17,7 @@ import {
 import { OrbitControls } from "three/examples/jsm/controls/OrbitControls.js";
 import { createFrameRequests } from "./frame-requests.js";
 import { disposeParts, importModel } from "./import.js";
+import { createOffPageParser } from "./off-page-parse.js";
 import { createOrbitMotion } from "./orbit-motion.js";
 import { createViewTools } from "./view-tools.js";
 
@@ -38,12 +39,17 @@ const defaultImporter = { importModel, disposeParts };
 // measured at once. `colors` holds the page's colours for the view (`background`, `gridCentre`,
 // `gridLine`, and for the lines of the display modes `edge` and `wire`, as CSS colour texts);
 // `importer` supplies importModel and disposeParts; `onLinesBuilt(seconds, mode)` hears how long
-// the lines of a display mode took to build.
+// the lines of a display mode took to build; `offPage` parses big files in a worker (see
+// off-page-parse.js), by default one started with the view so that it is ready for the first file.
 //
 // Nothing is drawn unless asked for: whatever changes what the view shows calls
 // viewer.requestFrame(), and one frame is drawn on the next animation frame. Tools that change the
 // scene call it too.
-export function createViewer(container, { colors, importer = defaultImporter, onLinesBuilt }) {
+export function createViewer(
+  container,
+  { colors, importer = defaultImporter, onLinesBuilt, offPage = createOffPageParser() },
+) {
+  offPage?.warm();
   const scene = new Scene();
   scene.background = new Color(colors.background);
 
@@ -171,8 +177,9 @@ export function createViewer(container, { colors, importer = defaultImporter, on
 
   // The caller decides which load counts: one whose `signal` was aborted meanwhile (a newer file
   // took its place) never touches the scene and releases what it made. `sideFiles` reads the
-  // files the model names beside itself (see side-files.js).
-  async function loadModel(fileName, bytes, { signal, sideFiles } = {}) {
+  // files the model names beside itself (see side-files.js); `onProgress(share)` hears how far a
+  // parse in the worker is. The bytes may go to the worker: the caller must not read them again.
+  async function loadModel(fileName, bytes, { signal, sideFiles, onProgress } = {}) {
     const isCancelled = () => disposed || signal?.aborted === true;
     let parts;
     try {
@@ -180,6 +187,8 @@ export function createViewer(container, { colors, importer = defaultImporter, on
         manager: resources,
         signal,
         sideFiles,
+        offPage,
+        onProgress,
       });
       performance.mark("vorn:parsed");
     } catch (error) {
@@ -215,6 +224,7 @@ export function createViewer(container, { colors, importer = defaultImporter, on
   function dispose() {
     if (disposed) return;
     disposed = true;
+    offPage?.dispose();
     frames.stop();
     beforeDraw.clear();
     partShown.clear();

@@ -1,0 +1,90 @@
+// The parse worker against the page's own parse, in a real browser under the product's content
+// policy: for every fixture of the simple formats the same parts, names, counts, bounds, every
+// array to the bit, and the same failures with the same texts; the file's buffer handed over, not
+// copied; an aborted parse ends with the signal's reason; and without a worker the page parses.
+import { describe, expect } from "vitest";
+import { browserTest } from "./fixtures.js";
+
+// The product's policy, with the bridge origin of the GTK shell.
+const POLICY =
+  "default-src 'self'; img-src 'self' asset: data: blob:; style-src 'self' 'unsafe-inline'; " +
+  "script-src 'self'; worker-src 'self' blob:; connect-src 'self' ipc: http://ipc.localhost";
+
+const contentPolicy = {
+  name: "off-page-test-content-policy",
+  configureServer(server) {
+    server.middlewares.use((req, res, next) => {
+      if (req.url.startsWith("/tests/browser/pages/off-page.html")) {
+        res.setHeader("Content-Security-Policy", POLICY);
+      }
+      next();
+    });
+  },
+};
+
+const test = browserTest({ vitePlugins: [contentPolicy] }).extend({
+  page: [
+    async ({ chromium, sources }, use) => {
+      const page = await chromium.context.newPage();
+      await page.goto(`${sources.url}/tests/browser/pages/off-page.html`);
+      await page.waitForFunction(() => window.testbedReady === true);
+      await use(page);
+      await page.close();
+    },
+    { scope: "file" },
+  ],
+});
+
+// Files the worker's OBJ reader declines: the worker hands them back and the page's loader reads
+// them.
+const DECLINED = new Set([
+  "named.obj",
+  "normals.obj",
+  "missing-vertex.obj",
+  "not-a-number.obj",
+  "empty.obj",
+  "noise.obj",
+]);
+
+describe("parsing in a worker", () => {
+  test("gives what the page's parse gives, for every fixture", async ({ page }) => {
+    const files = await page.evaluate(() => window.testbed.files);
+    expect(files.length).toBeGreaterThan(20);
+    let failures = 0;
+    for (const name of files) {
+      const { onPage, inWorker, handedOver, shares } = await page.evaluate(
+        (file) => window.testbed.bothWays(file),
+        name,
+      );
+      expect(inWorker, name).toEqual(onPage);
+      expect(handedOver, name).toBe(true);
+      if (onPage.error) failures++;
+      // The worker reports the parse done before the bounds; a file it gives back reports
+      // nothing.
+      if (DECLINED.has(name)) expect(shares, name).toEqual([]);
+      else if (onPage.parts) expect(shares, name).toEqual([0.8]);
+    }
+    // The table holds files both ways refuse, and files both ways read.
+    expect(failures).toBeGreaterThan(3);
+    expect(files.length - failures).toBeGreaterThan(10);
+  });
+
+  test.for(["before", "starting", "parsing"])(
+    "stops a parse aborted %s with the signal's reason, and parses the next file",
+    async (when, { page }) => {
+      const result = await page.evaluate((moment) => window.testbed.abortedInWorker(moment), when);
+      expect(result).toEqual({
+        outcome: { error: "the signal's reason" },
+        next: { vertices: 36, faces: 12, boundingBox: { x: 1, y: 2, z: 3 } },
+      });
+    },
+  );
+
+  test.for(["throws", "refused"])(
+    "parses on the page when the worker %s, and keeps the file's buffer",
+    async (how, { page }) => {
+      const result = await page.evaluate((way) => window.testbed.withoutWorker(way), how);
+      expect(result).toEqual({ same: true, again: true, kept: true });
+    },
+  );
+});

@@ -1,0 +1,131 @@
+// Big files of the simple formats are parsed in a worker, so that the page keeps drawing and its
+// activity indicator keeps turning while they parse. The page hands the file's buffer over and
+// gets the geometry's arrays back, neither copied; it then makes the scene objects of them.
+import { errorFromRecord } from "./error-record.js";
+import { geometryFromRecord } from "./geometry-record.js";
+import { PARSER_STOPPED_MESSAGE } from "./messages.js";
+
+// Smaller files parse on the page in a few milliseconds, less than a worker's round trip.
+export const OFF_PAGE_FROM_BYTES = 1024 * 1024;
+
+const FORMATS = new Set(["stl", "ply", "obj"]);
+
+function startParseWorker() {
+  return new Worker(new URL("./parse-worker.js", import.meta.url), { type: "module" });
+}
+
+// A started worker and whether it came up (false when it could not, say under a policy that
+// refuses it).
+function startJob(createWorker) {
+  let worker;
+  try {
+    worker = createWorker();
+  } catch {
+    return { worker: null, ready: Promise.resolve(false) };
+  }
+  const ready = new Promise((resolve) => {
+    worker.onmessage = ({ data }) => resolve(data?.ready === true);
+    worker.onerror = (event) => {
+      event.preventDefault?.();
+      resolve(false);
+    };
+  });
+  return { worker, ready };
+}
+
+// Null where the page has no workers (the unit tests' page), and the caller parses on the page.
+// `fromBytes` is the smallest file sent to a worker.
+export function createOffPageParser({
+  createWorker = startParseWorker,
+  fromBytes = OFF_PAGE_FROM_BYTES,
+} = {}) {
+  if (createWorker === startParseWorker && typeof Worker === "undefined") return null;
+  // A worker started ahead of the next file, so that its modules are loaded when the file comes.
+  let waiting = null;
+  // Set once a worker could not start: the page parses from then on.
+  let unavailable = false;
+
+  function warm() {
+    if (!waiting && !unavailable) waiting = startJob(createWorker);
+  }
+
+  // Resolves with { geometry } made from the worker's arrays; with { buffer } when the worker
+  // hands the file back for the page to parse (an OBJ file its reader declines), the buffer then
+  // being the caller's; or with null when this file is not for a worker or no worker came up, the
+  // caller's buffer untouched. Rejects with the parse's own failure, or with the signal's reason
+  // once `signal` aborts, which ends the worker and what it held. `onProgress(share)` hears how
+  // far the parse is. The buffer handed over can no longer be read by the caller.
+  async function parse(extension, buffer, { signal, onProgress } = {}) {
+    if (unavailable || !FORMATS.has(extension) || buffer.byteLength < fromBytes) return null;
+    signal?.throwIfAborted();
+    const job = waiting ?? startJob(createWorker);
+    waiting = null;
+    const ready = await untilAborted(job.ready, signal, () => job.worker?.terminate());
+    if (!ready) {
+      job.worker?.terminate();
+      unavailable = true;
+      return null;
+    }
+    return run(job.worker, { extension, buffer }, signal, onProgress);
+  }
+
+  function run(worker, message, signal, onProgress) {
+    return new Promise((resolve, reject) => {
+      const end = (settle, value) => {
+        signal?.removeEventListener("abort", onAbort);
+        settle(value);
+      };
+      const onAbort = () => {
+        worker.terminate();
+        end(reject, signal.reason);
+        warm();
+      };
+      signal?.addEventListener("abort", onAbort, { once: true });
+      worker.onmessage = ({ data }) => {
+        if (Object.hasOwn(data, "progress")) return onProgress?.(data.progress);
+        // The worker is free again and waits for the next file.
+        if (!waiting && !unavailable) waiting = { worker, ready: Promise.resolve(true) };
+        else worker.terminate();
+        if (data.error) end(reject, errorFromRecord(data.error));
+        else if (data.declined) end(resolve, { buffer: data.buffer });
+        else end(resolve, { geometry: geometryFromRecord(data.record) });
+      };
+      worker.onerror = (event) => {
+        event.preventDefault?.();
+        worker.terminate();
+        end(reject, new Error(PARSER_STOPPED_MESSAGE));
+      };
+      worker.postMessage(message, [message.buffer]);
+    });
+  }
+
+  function dispose() {
+    unavailable = true;
+    waiting?.worker?.terminate();
+    waiting = null;
+  }
+
+  return { warm, parse, dispose };
+}
+
+// `promise`, or the signal's reason once it aborts first (after `onAbort`).
+function untilAborted(promise, signal, onAbort) {
+  if (!signal) return promise;
+  return new Promise((resolve, reject) => {
+    const abort = () => {
+      onAbort();
+      reject(signal.reason);
+    };
+    signal.addEventListener("abort", abort, { once: true });
+    promise.then(
+      (value) => {
+        signal.removeEventListener("abort", abort);
+        resolve(value);
+      },
+      (error) => {
+        signal.removeEventListener("abort", abort);
+        reject(error);
+      },
+    );
+  });
+}

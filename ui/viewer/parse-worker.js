@@ -1,0 +1,47 @@
+// Parses a file of a simple format away from the page's thread, so that the page keeps drawing
+// during a big load. The file's buffer comes in and the geometry's arrays go back as transfers:
+// neither is copied. A file the worker's OBJ reader declines goes back whole for the page's full
+// loader.
+import { PLYLoader } from "three/examples/jsm/loaders/PLYLoader.js";
+import { STLLoader } from "three/examples/jsm/loaders/STLLoader.js";
+import { freeBuffer } from "./free-memory.js";
+import { geometryToRecord } from "./geometry-record.js";
+import { plyGeometry, simpleObjGeometry, stlGeometry } from "./mesh-geometry.js";
+import { errorRecord } from "./error-record.js";
+
+const GEOMETRY_OF = {
+  stl: (buffer) => stlGeometry(buffer, STLLoader),
+  ply: (buffer) => plyGeometry(buffer, PLYLoader),
+  obj: simpleObjGeometry,
+};
+
+// Shares of the parse done when each step ends, for the page's progress bar.
+const PARSED = 0.8;
+
+self.onmessage = ({ data: { extension, buffer } }) => {
+  let geometry;
+  try {
+    geometry = GEOMETRY_OF[extension](buffer);
+  } catch (error) {
+    freeBuffer(buffer);
+    self.postMessage({ error: errorRecord(error) });
+    return;
+  }
+  if (geometry === null) {
+    self.postMessage({ declined: true, buffer }, [buffer]);
+    return;
+  }
+  // The parsers copy what they keep.
+  freeBuffer(buffer);
+  self.postMessage({ progress: PARSED });
+  // The page would work out the bounds on its own thread (for the model's stats and the first
+  // frame's culling); here they cost the page nothing.
+  geometry.computeBoundingBox();
+  const { min, max } = geometry.boundingBox;
+  const finite = [min.x, min.y, min.z, max.x, max.y, max.z].every(Number.isFinite);
+  if (finite && geometry.boundingSphere === null) geometry.computeBoundingSphere();
+  const { record, transfer } = geometryToRecord(geometry);
+  self.postMessage({ record }, transfer);
+};
+
+self.postMessage({ ready: true });
