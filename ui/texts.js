@@ -8,6 +8,7 @@ export const VERSION_LINE = `Version ${VERSION}`;
 export const IDLE_STATUS = "Drop a model or open a file";
 export const LOADING_STATUS = "Loading model";
 export const READY_STATUS = "Ready";
+export const LOAD_PROGRESS_LABEL = "Loading progress";
 // Without the host's full stop ("Unsupported file type.") and without the import's extension: the
 // three refusals are worded apart on purpose.
 export const UNSUPPORTED_DROP_ERROR = "Unsupported file type";

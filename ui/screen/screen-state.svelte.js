@@ -17,12 +17,14 @@ import {
 } from "../texts.js";
 import { failureMessage, failureTexts, viewerStartError } from "./failure-text.js";
 import { askLaunchModel } from "./launch-question.js";
+import { LoadProgress } from "./load-progress.svelte.js";
 import { modelCount } from "./model-entries.js";
 import { PictureChoices } from "./picture-choices.svelte.js";
 import { droppedSideRoute, sideFilesOf } from "./side-file-reader.js";
 
 // `host` offers invoke(name, args) and listen(name, handler); `createViewer(element)` makes the
-// 3D view or throws when it cannot start; `drawPicture(viewer, options)` draws a PNG of it.
+// 3D view or throws when it cannot start; `drawPicture(viewer, options)` draws a PNG of it;
+// `loadProgress` follows how far a load is (a LoadProgress).
 export class ScreenState {
   currentFileName = $state("");
   // The file whose model the view shows: a failed load names its file above but keeps this one.
@@ -37,6 +39,8 @@ export class ScreenState {
   selectedModelIndex = $state(0);
   isAboutOpen = $state(false);
   picture;
+  // How far a long load is; its own state, shown as a bar in the status line.
+  loadProgress;
 
   subtitle = $derived(this.currentFileName || this.statusText);
   statusMessage = $derived(this.errorText || this.statusText);
@@ -57,7 +61,8 @@ export class ScreenState {
   // The launch file is asked for before its load begins; a newer load aborts the question too.
   #launchAsk = null;
 
-  constructor({ host, createViewer, drawPicture }) {
+  constructor({ host, createViewer, drawPicture, loadProgress = new LoadProgress() }) {
+    this.loadProgress = loadProgress;
     this.#host = host;
     this.#createViewer = createViewer;
     this.picture = new PictureChoices(drawPicture);
@@ -101,6 +106,7 @@ export class ScreenState {
         return;
       }
       markStage("decoded");
+      if (file != null) this.loadProgress.decoded();
       if (file == null) {
         onNothing();
         return;
@@ -112,6 +118,7 @@ export class ScreenState {
       if (this.#isCurrent(load)) {
         this.isLoading = false;
         this.#currentLoad = null;
+        this.loadProgress.end();
         markLoadEnd();
       }
     }
@@ -122,13 +129,17 @@ export class ScreenState {
     let record = null;
     const ask = (this.#launchAsk = new AbortController());
     try {
-      record = await askLaunchModel(this.#host, ask.signal);
+      record = await askLaunchModel(this.#host, ask.signal, this.#hearTransfer);
     } catch (failure) {
       this.showError(failure);
     } finally {
       if (this.#launchAsk === ask) this.#launchAsk = null;
     }
-    if (record == null) return markLoadEnd();
+    if (record == null) {
+      // A question given up on leaves the bar to the load that took its place.
+      if (!ask.signal.aborted) this.loadProgress.end();
+      return markLoadEnd();
+    }
     // The record's base64 text is as big as the file and a third: it is let go once decoded.
     await this.load({
       read: async () => {
@@ -156,7 +167,11 @@ export class ScreenState {
     markLoadStart("path-asked");
     await this.load({
       read: async (signal) => {
-        const record = await this.#host.invoke("read_model_path", { filePath: path }, { signal });
+        const record = await this.#host.invoke(
+          "read_model_path",
+          { filePath: path },
+          { signal, onProgress: this.#hearTransfer },
+        );
         markStage("answer");
         return unpackModelFile(record, path);
       },
@@ -168,7 +183,11 @@ export class ScreenState {
     this.#clearMessages();
     await this.load({
       read: async (signal) => {
-        const record = await this.#host.invoke("open_model_file", {}, { signal });
+        const record = await this.#host.invoke(
+          "open_model_file",
+          {},
+          { signal, onProgress: this.#hearTransfer },
+        );
         return record == null ? null : unpackModelFile(record, "");
       },
       onNothing: () => (this.statusText = this.currentFileName ? READY_STATUS : IDLE_STATUS),
@@ -241,7 +260,13 @@ export class ScreenState {
     this.recoveryHint = texts.recoveryHint;
   }
 
+  // The answer's pieces tell how much of the file has come; an answer given up on tells nothing
+  // more (the bridge drops it).
+  #hearTransfer = (share) => this.loadProgress.transferred(share);
+
   #begin() {
+    // What the bar showed belongs to the load or launch question this one takes the place of.
+    if (this.#launchAsk || this.#currentLoad) this.loadProgress.end();
     this.#launchAsk?.abort();
     this.#currentLoad?.abort();
     this.#currentLoad = new AbortController();
@@ -275,7 +300,11 @@ export class ScreenState {
     try {
       sideFiles = await sideFilesOf(this.#host, fileName, path, sideRoute);
       if (!this.#isCurrent(load)) return;
-      entries = await this.#viewer.loadModel(fileName, bytes, { signal: load.signal, sideFiles });
+      entries = await this.#viewer.loadModel(fileName, bytes, {
+        signal: load.signal,
+        sideFiles,
+        onProgress: (share) => this.#isCurrent(load) && this.loadProgress.parsed(share),
+      });
     } finally {
       // The viewer has parsed what it keeps; the file's bytes would otherwise wait for the
       // collector, which may keep several replaced files in memory.

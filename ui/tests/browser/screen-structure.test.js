@@ -3,8 +3,8 @@ import { readFile } from "node:fs/promises";
 import { join } from "node:path";
 import { describe, expect } from "vitest";
 import { test as it } from "./fixtures.js";
-import { modelFile, ok } from "./fake-host.js";
-import { THREE_MF_ERROR, assembly, brokenBytes } from "./screen-cases.js";
+import { hold, modelFile, ok } from "./fake-host.js";
+import { THREE_MF_ERROR, assembly, brokenBytes, cube } from "./screen-cases.js";
 import { clickButton, showScreenFile, waitForStatus } from "./screen-page.js";
 
 let page;
@@ -146,6 +146,54 @@ describe("element tree", () => {
         },
       ],
     });
+  });
+
+  it("shows a named progress bar after the status text while a long load runs, and no more after", async ({
+    openScreen,
+  }) => {
+    let host;
+    ({ page, host } = await openScreen({ get_launch_model: hold() }));
+    // The host sends the first of the answer's four pieces; the rest is slow to come.
+    await expect.poll(() => host.held()).toEqual(["get_launch_model"]);
+    await page.evaluate(() => {
+      const [call] = window.__fakeHost.state.held;
+      window.__vornBridge.part(call.id, 0, "AAAA", 0, 4);
+    });
+    await page.waitForSelector('[role="progressbar"]');
+    const statusLine = () =>
+      page.evaluate(() => {
+        const line = document.querySelector(".status-line");
+        const bar = line.querySelector('[role="progressbar"]');
+        return {
+          children: [...line.children].map((child) =>
+            [child.tagName.toLowerCase(), ...child.classList]
+              .filter((name) => !name.startsWith("svelte-"))
+              .join("."),
+          ),
+          bar: bar && {
+            name: bar.getAttribute("aria-label"),
+            range: ["aria-valuemin", "aria-valuenow", "aria-valuemax"].map((name) =>
+              bar.getAttribute(name),
+            ),
+            fill: [...bar.children].map((child) => child.className.split(" ")[0]),
+            height: bar.getBoundingClientRect().height,
+          },
+        };
+      });
+    expect(await statusLine()).toEqual({
+      children: ["span", "span", "div.load-progress"],
+      bar: {
+        name: "Loading progress",
+        range: ["0", "15", "100"],
+        fill: ["load-progress-fill"],
+        height: 3,
+      },
+    });
+    // Found as a user of assistive technology finds it: by its role and name.
+    expect(await page.getByRole("progressbar", { name: "Loading progress" }).count()).toBe(1);
+    await host.release("get_launch_model", ok(modelFile("cube.stl", "/m/cube.stl", cube)));
+    await waitForStatus(page, "Ready");
+    expect(await statusLine()).toEqual({ children: ["span", "span"], bar: null });
   });
 
   it("shows the empty-state button, the overlay and the recovery box where they belong", async ({

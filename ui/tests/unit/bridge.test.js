@@ -78,6 +78,30 @@ describe("invoke", () => {
     expect(window.__vornBridge.take(id, 0)).toBe("");
   });
 
+  it("tells how much of a long answer has come, piece by piece, and stops telling once settled", async () => {
+    const heard = [];
+    const call = bridge.invoke(
+      "read_model_path",
+      { filePath: "big.stl" },
+      { onProgress: (share) => heard.push(share) },
+    );
+    const { id } = lastRequest();
+    const other = bridge.invoke("read_model_path", { filePath: "other.stl" });
+    const otherId = lastRequest().id;
+    window.__vornBridge.part(id, 0, "AAAA", 0, 4);
+    window.__vornBridge.part(otherId, 0, "zzzz", 0, 2);
+    window.__vornBridge.part(id, 0, "BBBB", 1, 4);
+    // A host that does not count its pieces tells nothing.
+    window.__vornBridge.part(id, 0, "CCCC");
+    window.__vornBridge.part(id, 1, "DD==", 3, 4);
+    window.__vornBridge.reply(id, true, window.__vornBridge.take(id, 0));
+    window.__vornBridge.part(id, 0, "EEEE", 3, 4);
+    window.__vornBridge.reply(otherId, true, window.__vornBridge.take(otherId, 0));
+    await expect(call).resolves.toBe("AAAABBBBCCCC");
+    await expect(other).resolves.toBe("zzzz");
+    expect(heard).toEqual([0.25, 0.5, 1]);
+  });
+
   it("rejects when there is no host", async () => {
     const saved = window.webkit;
     delete window.webkit;
