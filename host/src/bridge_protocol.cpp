@@ -305,6 +305,19 @@ std::string reply_script(RequestId id, bool ok, const Json& value) {
     return script;
 }
 
+PieceCall piece_call(RequestId id, std::size_t text, std::size_t number, std::size_t count) {
+    PieceCall call{.before = "window.__vornBridge.part(", .after = ","};
+    call.before.append(std::to_string(id)).push_back(',');
+    call.before.append(std::to_string(text)).push_back(',');
+    call.after.append(std::to_string(number)).push_back(',');
+    call.after.append(std::to_string(count)).push_back(')');
+    return call;
+}
+
+std::size_t piece_count(std::size_t length, std::size_t piece) {
+    return piece == 0 ? 0 : (length + piece - 1) / piece;
+}
+
 std::string emit_script(ListenerId listener, std::string_view name, std::string_view payload_json) {
     constexpr std::string_view PREFIX = "window.__vornBridge.emit(";
     // The payload goes into a script as it is, so it has to be one JSON value and nothing more.

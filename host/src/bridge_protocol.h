@@ -56,6 +56,20 @@ void handle_request(std::string_view text, ListenerRegistry& listeners, Transfer
 // replaced, never thrown over.
 std::string reply_script(RequestId id, bool ok, const Json& value);
 
+// The call that hands the page piece `number` (from 0) of the `count` pieces in which the long
+// texts of the answer to request `id` go ahead of it, the piece being part of long text `text`:
+// `before`, the piece as a script value, then `after`, which makes
+// "window.__vornBridge.part(<id>,<text>,<piece>,<number>,<count>)". The page learns from the
+// last two how much of the answer has come.
+struct PieceCall {
+    std::string before;
+    std::string after;
+};
+PieceCall piece_call(RequestId id, std::size_t text, std::size_t number, std::size_t count);
+
+// How many pieces of at most `piece` characters a text of `length` characters is sent in.
+std::size_t piece_count(std::size_t length, std::size_t piece);
+
 // "window.__vornBridge.emit(<listener>,<name as JSON string>,<payload_json>)"; `payload_json` is
 // already JSON text.
 std::string emit_script(ListenerId listener, std::string_view name, std::string_view payload_json);

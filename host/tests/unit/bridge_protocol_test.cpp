@@ -314,6 +314,30 @@ TEST(ReplyScript, LargeBase64ResultIsCarriedWhole) {
     EXPECT_TRUE(script == expected);  // not EXPECT_EQ: a failure would print 30 MB
 }
 
+TEST(PieceCall, NamesTheRequestTheTextAndHowFarTheAnswerIs) {
+    const PieceCall first = piece_call(12, 0, 0, 3);
+    EXPECT_EQ(first.before + "\"QUJD\"" + first.after,
+              R"(window.__vornBridge.part(12,0,"QUJD",0,3))");
+    const PieceCall last = piece_call(9007199254740993, 1, 49, 50);
+    EXPECT_EQ(last.before + "p" + last.after,
+              "window.__vornBridge.part(9007199254740993,1,p,49,50)");
+}
+
+TEST(PieceCall, CountsEveryPieceIncludingAShortLastOne) {
+    struct Case {
+        std::size_t length;
+        std::size_t piece;
+        std::size_t count;
+    };
+    const Case cases[] = {
+        {1, 4, 1}, {4, 4, 1}, {5, 4, 2}, {8, 4, 2},
+        {9, 4, 3}, {0, 4, 0}, {3, 0, 0}, {100 * 1024 * 1024 * 4 / 3, 2 * 1024 * 1024, 67},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(piece_count(c.length, c.piece), c.count) << c.length << " / " << c.piece;
+    }
+}
+
 TEST(EmitScript, Format) {
     EXPECT_EQ(emit_script(3, "open-file", R"("/m/part.stl")"),
               R"(window.__vornBridge.emit(3,"open-file","/m/part.stl"))");

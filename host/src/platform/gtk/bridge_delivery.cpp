@@ -96,6 +96,7 @@ struct Delivery {
     std::size_t text = 0;  // the big string whose pieces go now
     std::size_t at = 0;    // where its next piece starts
     std::size_t sent = 0;
+    std::size_t pieces = 0;  // of all big strings together
     int on_the_way = 0;
     bool finished = false;
 
@@ -126,12 +127,13 @@ void on_piece_taken(GObject* source, GAsyncResult* result, gpointer data, bool a
     send_pieces(*delivery);
 }
 
-void send_piece_in_script(const DeliveryHandle& delivery, const std::string& prefix,
+void send_piece_in_script(const DeliveryHandle& delivery, const PieceCall& call,
                           std::string_view piece) {
     std::string script;
-    script.reserve(prefix.size() + piece.size() + 3);
-    script.append(prefix).push_back('"');
-    script.append(piece).append("\")");
+    script.reserve(call.before.size() + piece.size() + call.after.size() + 2);
+    script.append(call.before).push_back('"');
+    script.append(piece).push_back('"');
+    script.append(call.after);
     webkit_web_view_evaluate_javascript(
         delivery->view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
         nullptr,
@@ -141,9 +143,9 @@ void send_piece_in_script(const DeliveryHandle& delivery, const std::string& pre
         new DeliveryHandle(delivery));
 }
 
-void send_piece_as_argument(const DeliveryHandle& delivery, const std::string& prefix,
+void send_piece_as_argument(const DeliveryHandle& delivery, const PieceCall& call,
                             std::string_view piece) {
-    const std::string body = prefix + "p)";
+    const std::string body = call.before + "p" + call.after;
     GVariantBuilder arguments;
     g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&arguments, "{sv}", "p", ascii_variant(piece));
@@ -182,15 +184,13 @@ void send_pieces(const DeliveryHandle& delivery) {
     if (d.stop.stop_requested()) return finish(d);
     while (d.on_the_way < PIECES_ON_THE_WAY && d.text < d.big.size()) {
         const std::string_view text = *d.big[d.text];
-        std::string prefix = "window.__vornBridge.part(";
-        prefix.append(std::to_string(d.id)).push_back(',');
-        prefix.append(std::to_string(d.text)).push_back(',');
+        const PieceCall call = piece_call(d.id, d.text, d.sent, d.pieces);
         const std::string_view piece = text.substr(d.at, PIECE);
         d.on_the_way++;
         if (d.sent++ % 2 == 0)
-            send_piece_in_script(delivery, prefix, piece);
+            send_piece_in_script(delivery, call, piece);
         else
-            send_piece_as_argument(delivery, prefix, piece);
+            send_piece_as_argument(delivery, call, piece);
         d.at += PIECE;
         if (d.at >= text.size()) {
             d.text++;
@@ -221,6 +221,8 @@ void deliver_reply(WebKitWebView* view, RequestId id, bool ok, Json value, std::
     append_expression(delivery->reply, delivery->value, id, delivery->big);
     delivery->reply.push_back(')');
     delivery->id = id;
+    for (const std::string* text : delivery->big)
+        delivery->pieces += piece_count(text->size(), PIECE);
     send_pieces(delivery);
 }
 
