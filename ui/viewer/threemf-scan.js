@@ -98,10 +98,10 @@ export function scanRelationshipTargets(bytes) {
 }
 
 // Visits the tags of `bytes` in document order, passing over comments, CDATA sections,
-// declarations and processing instructions. `visit(localName, closing, nameEnd)` answers where
-// the walk goes on: the end of the tag when it read the tag whole, or undefined to go on at the
-// next "<".
-function walkTags(bytes, visit) {
+// declarations and processing instructions. `visit(localName, closing, nameEnd, nameStart)`
+// answers where the walk goes on: the end of the tag when it read the tag whole, or undefined to
+// go on at the next "<".
+export function walkTags(bytes, visit) {
   let at = bytes.indexOf(LT);
   while (at >= 0) {
     const next = bytes[at + 1];
@@ -114,7 +114,7 @@ function walkTags(bytes, visit) {
       const closing = next === SLASH;
       const nameStart = at + 1 + (closing ? 1 : 0);
       const nameEnd = endOfName(bytes, nameStart);
-      resume = visit(localName(bytes, nameStart, nameEnd), closing, nameEnd) ?? at + 1;
+      resume = visit(localName(bytes, nameStart, nameEnd), closing, nameEnd, nameStart) ?? at + 1;
     }
     if (resume < 0) break;
     at = bytes.indexOf(LT, resume);
@@ -164,7 +164,7 @@ function localName(bytes, start, end) {
 }
 
 // The ">" that ends a tag; one inside a quoted attribute value does not.
-function endOfTag(bytes, from) {
+export function endOfTag(bytes, from) {
   let quote = 0;
   for (let at = from; at < bytes.length; at++) {
     const byte = bytes[at];
@@ -180,7 +180,7 @@ function endOfTag(bytes, from) {
 }
 
 // The tag's attributes by qualified name, their values as the XML parser reports them.
-function readAttributes(bytes, from, to) {
+export function readAttributes(bytes, from, to) {
   const text = new TextDecoder().decode(bytes.subarray(from, to));
   const attributes = new Map();
   for (const match of text.matchAll(/([^\s=/>]+)\s*=\s*("([^"]*)"|'([^']*)')/g)) {

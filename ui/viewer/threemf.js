@@ -4,6 +4,7 @@
 import { loadModule } from "./loaders.js";
 import { refusals, unzipBudget } from "./limits.js";
 import { refuseDocumentTypes, refuseOversizedBuild } from "./threemf-budget.js";
+import { readThreeMf } from "./threemf-reader.js";
 import { dressSlicerProject } from "./slicer-project.js";
 import {
   findModelTarget,
@@ -20,22 +21,19 @@ const PRODUCTION_NAMESPACE = "http://schemas.microsoft.com/3dmanufacturing/produ
 const PACKAGE_RELATIONSHIPS = /^_rels\/\.rels$/i;
 const MODEL_RELATIONSHIPS = /_rels\/[^/]*\.model\.rels$/i;
 
-// Before the parser sees a package, its entries are unzipped within a budget, searched for
+// Before the reader sees a package, its entries are unzipped within a budget, searched for
 // document type declarations and counted, so a hostile package is refused with a message rather
-// than taking the page's memory. Unflattened, the parser is given the package as written: its
-// own unzip allocates what the entries declare, which the budget has already checked. Once
-// `signal` aborts, the work stops at its next step.
-export async function parseThreeMf(buffer, manager, signal) {
-  const { ThreeMFLoader } = await loadModule("3mf");
-  signal?.throwIfAborted();
-  const loader = new ThreeMFLoader(manager);
+// than taking the page's memory. The reader works on those entries; the package is not unzipped
+// again. Once `signal` aborts, the work stops at its next step. `read` turns entries into the
+// build's group.
+export async function parseThreeMf(buffer, manager, signal, read = readThreeMf) {
   const entries = await unzipPackage(buffer);
   signal?.throwIfAborted();
   refuseDocumentTypes(entries);
   // Every step that parses XML lets go of its documents when it ends (see xml-documents.js).
   const flattened = releasingXmlDocuments(() => flattenEntries(entries));
-  const parse = (bytes) => releasingXmlDocuments(() => loader.parse(bytes));
-  // Slicer projects keep colours and plates where the parser does not look.
+  const readReleasing = (files) => releasingXmlDocuments(() => read(files, manager));
+  // Slicer projects keep colours and plates where the reader does not look.
   const show = (group) =>
     releasingXmlDocuments(() => {
       dressSlicerProject(group, entries);
@@ -43,20 +41,18 @@ export async function parseThreeMf(buffer, manager, signal) {
     });
   if (flattened === null) {
     refuseOversizedBuild(entries);
-    return show(parse(buffer));
+    return show(readReleasing(entries));
   }
   refuseOversizedBuild(flattened);
-  const stored = await zipStored(flattened);
-  signal?.throwIfAborted();
   let group;
   try {
-    group = parse(stored);
+    group = readReleasing(flattened);
   } catch (error) {
-    // The rewrite may have produced something the parser rejects; the package as written may
+    // The rewrite may have produced something the reader rejects; the package as written may
     // still show. When it fails too, the first error is the one that describes the real file.
     try {
       refuseOversizedBuild(entries);
-      group = parse(buffer);
+      group = readReleasing(entries);
     } catch {
       throw error;
     }
@@ -86,7 +82,7 @@ async function unzipPackage(buffer) {
   );
 }
 
-// The flattened package is stored without compression, so the parser's unzip only copies it.
+// The flattened package is stored without compression.
 async function zipStored(entries) {
   const { zipSync } = await loadModule("zip");
   const zipped = zipSync(entries, { level: 0 });

@@ -2,6 +2,9 @@
 import { disposeParts, importModel } from "../../../viewer/import.js";
 import { glb, gltfText, triangleGltf } from "../../unit/fixtures/models.js";
 import { pngBytes, texturedThreeMf } from "./textured-threemf.js";
+import { readThreeMf } from "../../../viewer/threemf-reader.js";
+import { readWithThreeParser, threeMfOutcome } from "../../shared/threemf-differential.js";
+import { threeMfCatalogue } from "../../unit/fixtures/threemf-catalogue.js";
 
 const base64 = (bytes) => btoa(String.fromCharCode(...bytes));
 
@@ -92,7 +95,25 @@ async function importSummary(name, bytes) {
   }
 }
 
+// Every catalogued 3MF package read by the viewer's reader and by three.js's parser.
+async function threeMfReadings() {
+  const cases = [
+    ...threeMfCatalogue({ picture: await pngBytes() }),
+    ["a textured production package", await texturedThreeMf()],
+  ];
+  const readings = [];
+  for (const [label, bytes] of cases) {
+    readings.push({
+      label,
+      ours: await threeMfOutcome(bytes, readThreeMf),
+      theirs: await threeMfOutcome(bytes, readWithThreeParser),
+    });
+  }
+  return readings;
+}
+
 window.testbed = {
+  threeMfReadings,
   texturedTriangle,
   texturedThreeMf,
   importSummary,

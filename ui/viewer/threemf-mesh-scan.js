@@ -1,0 +1,388 @@
+// Takes the vertex and triangle lists of a 3MF model part straight from its bytes into typed
+// arrays, and gives back the rest of the document as text with those lists emptied, for the XML
+// parser to read what is left: a mesh of a million triangles then costs the parser a few
+// thousand elements instead of a million and a half. Uses no DOM, so it runs in a worker too.
+//
+// Only lists written as plain runs of empty "<vertex .../>" or "<triangle .../>" tags are taken;
+// for anything else (entities, comments, text, other elements, non-ASCII bytes, a tag that is not
+// well formed, an index that is no whole number) the whole part is given up and null returned,
+// so that the caller reads that part with the XML parser as before.
+import { endOfTag, readAttributes, walkTags } from "./threemf-scan.js";
+
+const LT = 0x3c;
+const GT = 0x3e;
+const SLASH = 0x2f;
+const EQUALS = 0x3d;
+const QUOTE = 0x22;
+const APOSTROPHE = 0x27;
+const AMPERSAND = 0x26;
+const COLON = 0x3a;
+const MINUS = 0x2d;
+const PLUS = 0x2b;
+const DOT = 0x2e;
+const ZERO = 0x30;
+const NINE = 0x39;
+
+const VERTEX = bytesOf("vertex");
+const TRIANGLE = bytesOf("triangle");
+const VERTICES = bytesOf("vertices");
+const TRIANGLES = bytesOf("triangles");
+
+// A triangle corner without a property index.
+export const NO_PROPERTY = -Infinity;
+
+// Attribute slots of the two tags; other attributes are checked and passed over.
+const X = 0;
+const Y = 1;
+const Z = 2;
+const V1 = 0;
+const P1 = 3;
+const PID = 6;
+const SLOTS = 7;
+
+// Exact powers of ten: a decimal of at most 15 significant digits scaled by one of these is
+// rounded once, so it comes out as parseFloat reads it.
+const POWERS_OF_TEN = Array.from({ length: 23 }, (_, n) => Number(`1e${n}`));
+
+// Scans one model part. Returns null when a list is not in the plain form, otherwise
+// { text, vertexLists, triangleLists }: `text` is the document with the content of every
+// "vertices" and "triangles" element removed, and the lists hold those contents in document
+// order, one per element (an empty element gives an empty list). A vertex list is a
+// Float32Array of x, y, z; a triangle list is a record of typed arrays (see `readTriangles`).
+export function scanMeshLists(bytes) {
+  const prefixes = new Set(["xml"]);
+  const pieces = [];
+  const vertexLists = [];
+  const triangleLists = [];
+  let pieceStart = 0;
+  let seenRoot = false;
+  let failed = false;
+  walkTags(bytes, (name, closing, nameEnd, nameStart) => {
+    if (closing) return undefined;
+    if (!seenRoot) {
+      seenRoot = true;
+      // Prefixed attribute names in the lists must be bound by the root element.
+      const attributes = readAttributes(bytes, nameEnd, endOfTag(bytes, nameEnd));
+      for (const key of attributes.keys()) {
+        if (key.startsWith("xmlns:")) prefixes.add(key.slice(6));
+      }
+    }
+    const isVertices = name === "vertices";
+    if (!isVertices && name !== "triangles") return undefined;
+    const tagEnd = endOfTag(bytes, nameEnd);
+    if (nameEnd - nameStart !== name.length || bytes[tagEnd - 1] !== GT) {
+      failed = true;
+      return bytes.length;
+    }
+    const lists = isVertices ? vertexLists : triangleLists;
+    if (bytes[tagEnd - 2] === SLASH) {
+      lists.push(isVertices ? new Float32Array(0) : emptyTriangles());
+      return tagEnd;
+    }
+    const read = isVertices
+      ? readVertices(bytes, tagEnd, prefixes)
+      : readTriangles(bytes, tagEnd, prefixes);
+    if (read === null) {
+      failed = true;
+      return bytes.length;
+    }
+    lists.push(read.list);
+    pieces.push(bytes.subarray(pieceStart, tagEnd));
+    pieceStart = read.end;
+    return read.end;
+  });
+  if (failed) return null;
+  pieces.push(bytes.subarray(pieceStart));
+  const decoder = new TextDecoder();
+  const text = pieces.map((piece) => decoder.decode(piece)).join("");
+  return { text, vertexLists, triangleLists };
+}
+
+// The content of a "vertices" element from `from`: { list, end } with `end` at its end tag.
+function readVertices(bytes, from, prefixes) {
+  const tag = { starts: new Int32Array(SLOTS), ends: new Int32Array(SLOTS), others: [] };
+  let values = new Float32Array(3 * 1024);
+  let length = 0;
+  let at = from;
+  for (;;) {
+    at = skipSpace(bytes, at);
+    if (bytes[at] !== LT) return null;
+    if (bytes[at + 1] === SLASH) {
+      if (!isNameAt(bytes, at + 2, VERTICES)) return null;
+      return { list: values.slice(0, length), end: at };
+    }
+    if (!isNameAt(bytes, at + 1, VERTEX)) return null;
+    at = readEmptyTag(bytes, at + 1 + VERTEX.length, vertexSlot, prefixes, tag);
+    if (at < 0) return null;
+    if (length + 3 > values.length) values = grown(values);
+    values[length++] = floatIn(bytes, tag.starts[X], tag.ends[X]);
+    values[length++] = floatIn(bytes, tag.starts[Y], tag.ends[Y]);
+    values[length++] = floatIn(bytes, tag.starts[Z], tag.ends[Z]);
+  }
+}
+
+// The content of a "triangles" element from `from`: { list, end }, the list holding `count`,
+// `indices` (Uint32Array of v1, v2, v3), `corners` (p1, p2, p3 as Float64Array, NO_PROPERTY
+// where a corner has none; null when no triangle has any) and `pids` (an index into
+// `pidNames` per triangle, -1 for none; null when no triangle names one).
+function readTriangles(bytes, from, prefixes) {
+  const tag = { starts: new Int32Array(SLOTS), ends: new Int32Array(SLOTS), others: [] };
+  let indices = new Uint32Array(3 * 1024);
+  let corners = null;
+  let pids = null;
+  const pidNames = [];
+  const pidOf = new Map();
+  let count = 0;
+  let at = from;
+  for (;;) {
+    at = skipSpace(bytes, at);
+    if (bytes[at] !== LT) return null;
+    if (bytes[at + 1] === SLASH) {
+      if (!isNameAt(bytes, at + 2, TRIANGLES)) return null;
+      const list = {
+        count,
+        indices: indices.slice(0, 3 * count),
+        corners: corners?.slice(0, 3 * count) ?? null,
+        pids: pids?.slice(0, count) ?? null,
+        pidNames,
+      };
+      return { list, end: at };
+    }
+    if (!isNameAt(bytes, at + 1, TRIANGLE)) return null;
+    at = readEmptyTag(bytes, at + 1 + TRIANGLE.length, triangleSlot, prefixes, tag);
+    if (at < 0) return null;
+    if (3 * count + 3 > indices.length) {
+      indices = grown(indices);
+      if (corners !== null) corners = grown(corners, NO_PROPERTY);
+      if (pids !== null) pids = grown(pids, -1);
+    }
+    const { starts, ends } = tag;
+    for (let corner = 0; corner < 3; corner++) {
+      const index = wholeNumberIn(bytes, starts[V1 + corner], ends[V1 + corner]);
+      if (!(index >= 0 && index <= 0xffffffff)) return null;
+      indices[3 * count + corner] = index;
+    }
+    for (let corner = 0; corner < 3; corner++) {
+      const start = starts[P1 + corner];
+      if (start < 0 || start === ends[P1 + corner]) continue;
+      const index = wholeNumberIn(bytes, start, ends[P1 + corner]);
+      if (Number.isNaN(index)) return null;
+      corners ??= new Float64Array(indices.length).fill(NO_PROPERTY);
+      corners[3 * count + corner] = index;
+    }
+    const pidStart = starts[PID];
+    if (pidStart >= 0 && pidStart < ends[PID]) {
+      const name = latin1(bytes, pidStart, ends[PID]);
+      // The parser turns white space other than spaces into spaces; such names are left to it.
+      if (/[\t\n\r]/.test(name)) return null;
+      if (!pidOf.has(name)) {
+        pidOf.set(name, pidNames.length);
+        pidNames.push(name);
+      }
+      pids ??= new Int32Array(indices.length / 3).fill(-1);
+      pids[count] = pidOf.get(name);
+    }
+    count++;
+  }
+}
+
+function emptyTriangles() {
+  return { count: 0, indices: new Uint32Array(0), corners: null, pids: null, pidNames: [] };
+}
+
+function vertexSlot(bytes, start, length) {
+  if (length !== 1) return -1;
+  const byte = bytes[start];
+  return byte === 0x78 ? X : byte === 0x79 ? Y : byte === 0x7a ? Z : -1;
+}
+
+// v1, v2, v3, p1, p2, p3 and pid.
+function triangleSlot(bytes, start, length) {
+  const first = bytes[start];
+  if (length === 2) {
+    const digit = bytes[start + 1] - 0x31;
+    if (digit < 0 || digit > 2) return -1;
+    if (first === 0x76) return V1 + digit;
+    if (first === 0x70) return P1 + digit;
+    return -1;
+  }
+  if (length === 3 && first === 0x70 && bytes[start + 1] === 0x69 && bytes[start + 2] === 0x64) {
+    return PID;
+  }
+  return -1;
+}
+
+// Reads the attributes of an empty tag whose name ends at `at`, through its "/>": the value of
+// each attribute that `slotOf` knows goes to tag.starts/ends (-1 when absent). Returns the
+// position after the tag, or -1 for anything but a well-formed tag of plain attribute values.
+function readEmptyTag(bytes, at, slotOf, prefixes, tag) {
+  const { starts, ends, others } = tag;
+  starts.fill(-1);
+  others.length = 0;
+  for (;;) {
+    const spaced = isSpace(bytes[at]);
+    at = skipSpace(bytes, at);
+    const byte = bytes[at];
+    if (byte === SLASH) return bytes[at + 1] === GT ? at + 2 : -1;
+    if (!spaced || !isNameStart(byte)) return -1;
+    const nameStart = at;
+    while (isNameByte(bytes[at])) at++;
+    const nameEnd = at;
+    at = skipSpace(bytes, at);
+    if (bytes[at] !== EQUALS) return -1;
+    at = skipSpace(bytes, at + 1);
+    const quote = bytes[at];
+    if (quote !== QUOTE && quote !== APOSTROPHE) return -1;
+    const valueStart = ++at;
+    for (;;) {
+      const value = bytes[at];
+      if (value === quote) break;
+      if (!isPlainValueByte(value)) return -1;
+      at++;
+    }
+    const slot = slotOf(bytes, nameStart, nameEnd - nameStart);
+    if (slot >= 0) {
+      if (starts[slot] >= 0) return -1;
+      starts[slot] = valueStart;
+      ends[slot] = at;
+    } else if (!acceptOther(bytes, nameStart, nameEnd, prefixes, others)) {
+      return -1;
+    }
+    at++;
+  }
+}
+
+// An attribute the lists do not use: its name must be unprefixed or use a prefix bound on the
+// root, and appear once (by local name, which is stricter than the parser).
+function acceptOther(bytes, start, end, prefixes, others) {
+  const name = latin1(bytes, start, end);
+  const parts = name.split(":");
+  if (parts.length > 2 || parts.some((part) => part === "")) return false;
+  if (parts.length === 2 && !prefixes.has(parts[0])) return false;
+  if (parts[0] === "xmlns" || (parts.length === 2 && parts[0] === "xml")) return false;
+  const local = parts[parts.length - 1];
+  if (others.includes(local)) return false;
+  others.push(local);
+  return true;
+}
+
+// A number as parseFloat reads the attribute's value, NaN for an absent one.
+function floatIn(bytes, start, end) {
+  if (start < 0) return NaN;
+  let at = start;
+  const negative = bytes[at] === MINUS;
+  if (negative || bytes[at] === PLUS) at++;
+  let mantissa = 0;
+  let digits = 0;
+  let scale = 0;
+  let any = false;
+  for (; at < end; at++) {
+    const digit = bytes[at] - ZERO;
+    if (digit < 0 || digit > 9) break;
+    mantissa = mantissa * 10 + digit;
+    if (mantissa !== 0) digits++;
+    any = true;
+  }
+  if (at < end && bytes[at] === DOT) {
+    for (at++; at < end; at++) {
+      const digit = bytes[at] - ZERO;
+      if (digit < 0 || digit > 9) break;
+      mantissa = mantissa * 10 + digit;
+      if (mantissa !== 0) digits++;
+      scale--;
+      any = true;
+    }
+  }
+  if (any && at < end && (bytes[at] | 0x20) === 0x65) {
+    at++;
+    const negativeExponent = bytes[at] === MINUS;
+    if (negativeExponent || bytes[at] === PLUS) at++;
+    let exponent = 0;
+    const exponentStart = at;
+    for (; at < end && exponent < 1000; at++) {
+      const digit = bytes[at] - ZERO;
+      if (digit < 0 || digit > 9) break;
+      exponent = exponent * 10 + digit;
+    }
+    if (at === exponentStart) any = false;
+    scale += negativeExponent ? -exponent : exponent;
+  }
+  if (!any || at !== end || digits > 15 || scale < -22 || scale > 22) {
+    return parseFloat(latin1(bytes, start, end));
+  }
+  const value = scale < 0 ? mantissa / POWERS_OF_TEN[-scale] : mantissa * POWERS_OF_TEN[scale];
+  return negative ? -value : value;
+}
+
+// A whole number as parseInt(value, 10) reads the attribute's value, NaN for an absent one.
+function wholeNumberIn(bytes, start, end) {
+  if (start < 0) return NaN;
+  if (end - start > 0 && end - start <= 9) {
+    let value = 0;
+    let at = start;
+    for (; at < end; at++) {
+      const byte = bytes[at];
+      if (byte < ZERO || byte > NINE) break;
+      value = value * 10 + (byte - ZERO);
+    }
+    if (at === end) return value;
+  }
+  return parseInt(latin1(bytes, start, end), 10);
+}
+
+// Whether `name` starts at `at` and ends there as a tag name does.
+function isNameAt(bytes, at, name) {
+  for (let i = 0; i < name.length; i++) if (bytes[at + i] !== name[i]) return false;
+  const after = bytes[at + name.length];
+  return after === SLASH || after === GT || isSpace(after);
+}
+
+function skipSpace(bytes, at) {
+  while (isSpace(bytes[at])) at++;
+  return at;
+}
+
+function isSpace(byte) {
+  return byte === 0x20 || byte === 0x0a || byte === 0x0d || byte === 0x09;
+}
+
+function isNameStart(byte) {
+  return (byte >= 0x61 && byte <= 0x7a) || (byte >= 0x41 && byte <= 0x5a) || byte === 0x5f;
+}
+
+function isNameByte(byte) {
+  return (
+    isNameStart(byte) ||
+    (byte >= ZERO && byte <= NINE) ||
+    byte === MINUS ||
+    byte === DOT ||
+    byte === COLON
+  );
+}
+
+// Characters an attribute value may hold as they are: printable ASCII and white space, with no
+// markup or references. Past the end of the bytes this reads undefined, which is no such byte.
+function isPlainValueByte(byte) {
+  return (
+    (byte >= 0x20 && byte < 0x7f && byte !== LT && byte !== AMPERSAND) ||
+    byte === 0x09 ||
+    byte === 0x0a ||
+    byte === 0x0d ||
+    byte === 0x7f
+  );
+}
+
+function latin1(bytes, start, end) {
+  return String.fromCharCode.apply(null, bytes.subarray(start, end));
+}
+
+function grown(array, fill) {
+  const larger = new array.constructor(array.length * 2);
+  larger.set(array);
+  if (fill !== undefined) larger.fill(fill, array.length);
+  return larger;
+}
+
+function bytesOf(text) {
+  return new TextEncoder().encode(text);
+}
