@@ -23,7 +23,11 @@ const DOT = 0x2e;
 const ZERO = 0x30;
 const NINE = 0x39;
 
+const SPACE = 0x20;
+
 const VERTEX = bytesOf("vertex");
+const VERTEX_NAMES = ["x", "y", "z"].map(bytesOf);
+const TRIANGLE_NAMES = ["v1", "v2", "v3"].map(bytesOf);
 const TRIANGLE = bytesOf("triangle");
 const VERTICES = bytesOf("vertices");
 const TRIANGLES = bytesOf("triangles");
@@ -112,12 +116,17 @@ function readVertices(bytes, from, prefixes) {
       return { list: values.slice(0, length), end: at };
     }
     if (!isNameAt(bytes, at + 1, VERTEX)) return null;
-    at = readEmptyTag(bytes, at + 1 + VERTEX.length, vertexSlot, prefixes, tag);
-    if (at < 0) return null;
     if (length + 3 > values.length) values = grown(values);
-    values[length++] = floatIn(bytes, tag.starts[X], tag.ends[X]);
-    values[length++] = floatIn(bytes, tag.starts[Y], tag.ends[Y]);
-    values[length++] = floatIn(bytes, tag.starts[Z], tag.ends[Z]);
+    const tagStart = at + 1 + VERTEX.length;
+    at = readCommonTag(bytes, tagStart, VERTEX_NAMES, values, length);
+    if (at < 0) {
+      at = readEmptyTag(bytes, tagStart, vertexSlot, prefixes, tag);
+      if (at < 0) return null;
+      values[length] = floatIn(bytes, tag.starts[X], tag.ends[X]);
+      values[length + 1] = floatIn(bytes, tag.starts[Y], tag.ends[Y]);
+      values[length + 2] = floatIn(bytes, tag.starts[Z], tag.ends[Z]);
+    }
+    length += 3;
   }
 }
 
@@ -149,13 +158,19 @@ function readTriangles(bytes, from, prefixes) {
       return { list, end: at };
     }
     if (!isNameAt(bytes, at + 1, TRIANGLE)) return null;
-    at = readEmptyTag(bytes, at + 1 + TRIANGLE.length, triangleSlot, prefixes, tag);
-    if (at < 0) return null;
     if (3 * count + 3 > indices.length) {
       indices = grown(indices);
       if (corners !== null) corners = grown(corners, NO_PROPERTY);
       if (pids !== null) pids = grown(pids, -1);
     }
+    const tagStart = at + 1 + TRIANGLE.length;
+    at = readCommonTag(bytes, tagStart, TRIANGLE_NAMES, indices, 3 * count);
+    if (at >= 0) {
+      count++;
+      continue;
+    }
+    at = readEmptyTag(bytes, tagStart, triangleSlot, prefixes, tag);
+    if (at < 0) return null;
     const { starts, ends } = tag;
     for (let corner = 0; corner < 3; corner++) {
       const index = wholeNumberIn(bytes, starts[V1 + corner], ends[V1 + corner]);
@@ -210,6 +225,49 @@ function triangleSlot(bytes, start, length) {
     return PID;
   }
   return -1;
+}
+
+// The layout nearly every writer uses: ' x="1.5" y="2" z="-3"/>' or ' v1="0" v2="1" v3="2"/>',
+// those three attributes in that order, each after one space, in double quotes, the values
+// numbers in their plainest form (indices only digits). Their values go to `into` from `offset`; returns the position
+// after the tag, or -1 for any other layout, which the caller then reads in full.
+function readCommonTag(bytes, at, names, into, offset) {
+  const whole = names === TRIANGLE_NAMES;
+  for (let slot = 0; slot < 3; slot++) {
+    const name = names[slot];
+    if (bytes[at] !== SPACE) return -1;
+    at++;
+    for (let i = 0; i < name.length; i++, at++) if (bytes[at] !== name[i]) return -1;
+    if (bytes[at] !== EQUALS || bytes[at + 1] !== QUOTE) return -1;
+    at += 2;
+    const end = whole ? digitsEnd(bytes, at) : plainNumberEnd(bytes, at);
+    if (end < 0) return -1;
+    into[offset + slot] = whole ? wholeNumberIn(bytes, at, end) : floatIn(bytes, at, end);
+    at = end + 1;
+  }
+  if (bytes[at] === SPACE) at++;
+  return bytes[at] === SLASH && bytes[at + 1] === GT ? at + 2 : -1;
+}
+
+// The closing quote after a number of the form -12.34 (sign, point and fraction optional, at
+// most 15 digits), or -1 when the value is anything else.
+function plainNumberEnd(bytes, at) {
+  if (bytes[at] === MINUS) at++;
+  const start = at;
+  while (bytes[at] >= ZERO && bytes[at] <= NINE) at++;
+  if (bytes[at] === DOT) {
+    at++;
+    while (bytes[at] >= ZERO && bytes[at] <= NINE) at++;
+  }
+  if (at - start > 16 || at === start || bytes[at] !== QUOTE) return -1;
+  return bytes[at - 1] === DOT && at - start === 1 ? -1 : at;
+}
+
+// The closing quote after one to nine digits, or -1 when the value is anything else.
+function digitsEnd(bytes, at) {
+  const start = at;
+  while (bytes[at] >= ZERO && bytes[at] <= NINE) at++;
+  return at === start || at - start > 9 || bytes[at] !== QUOTE ? -1 : at;
 }
 
 // Reads the attributes of an empty tag whose name ends at `at`, through its "/>": the value of

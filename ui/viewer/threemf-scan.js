@@ -153,8 +153,16 @@ function endOfName(bytes, from) {
   return at;
 }
 
+// The names a mesh repeats by the million, found without building a string each time.
+const FREQUENT_NAMES = ["triangle", "vertex"].map((name) => ({ name, bytes: bytesOf(name) }));
+
 function localName(bytes, start, end) {
   if (end - start > 24) return "";
+  for (const frequent of FREQUENT_NAMES) {
+    if (end - start === frequent.bytes.length && startsWith(bytes, frequent.bytes, start)) {
+      return frequent.name;
+    }
+  }
   let name = "";
   for (let at = start; at < end; at++) {
     if (bytes[at] === COLON) name = "";
@@ -212,7 +220,7 @@ function startsWith(bytes, sequence, at) {
 }
 
 // The position after the next `sequence` from `from`, or -1 when there is none.
-function endOf(bytes, sequence, from) {
+export function endOf(bytes, sequence, from) {
   for (
     let at = bytes.indexOf(sequence[0], from);
     at >= 0;

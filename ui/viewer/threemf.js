@@ -6,20 +6,16 @@ import { refusals, unzipBudget } from "./limits.js";
 import { refuseDocumentTypes, refuseOversizedBuild } from "./threemf-budget.js";
 import { readThreeMf } from "./threemf-reader.js";
 import { dressSlicerProject } from "./slicer-project.js";
-import {
-  findModelTarget,
-  isModelPart,
-  parseXml,
-  parseXmlText,
-  partLookup,
-} from "./threemf-parts.js";
+import { findModelTarget, isModelPart, parseXml, partLookup } from "./threemf-parts.js";
+import { endOf } from "./threemf-scan.js";
 import { threeMfUnit } from "./threemf-unit.js";
-import { unzipWithinBudget } from "./unzip.js";
+import { unzipWithinBudgetNatively } from "./unzip.js";
 import { releasingXmlDocuments } from "./xml-documents.js";
 
 const PRODUCTION_NAMESPACE = "http://schemas.microsoft.com/3dmanufacturing/production/2015/06";
 const PACKAGE_RELATIONSHIPS = /^_rels\/\.rels$/i;
 const MODEL_RELATIONSHIPS = /_rels\/[^/]*\.model\.rels$/i;
+const P_PATH = new TextEncoder().encode("p:path");
 
 // Before the reader sees a package, its entries are unzipped within a budget, searched for
 // document type declarations and counted, so a hostile package is refused with a message rather
@@ -73,7 +69,7 @@ async function unzipPackage(buffer) {
   const zip = await loadModule("zip");
   const bytes = new Uint8Array(buffer);
   const budget = unzipBudget(bytes.length);
-  return unzipWithinBudget(
+  return unzipWithinBudgetNatively(
     zip,
     bytes,
     budget,
@@ -105,13 +101,13 @@ function flattenEntries(entries) {
   const root = lookupPart(rootTarget);
   if (root === null) return null;
 
-  const texts = new Map(parts.map((name) => [name, new TextDecoder().decode(entries[name])]));
   // A lone model part is only flattened for a "p:path" component, and one that never mentions
-  // the name has none: skip parsing it here, since the parser will parse it again anyway.
-  if (parts.length <= 1 && ![...texts.values()].some((text) => text.includes("p:path"))) {
+  // the name has none: skip parsing it here, since the reader will read it anyway. The name is
+  // ASCII, so it is looked for in the bytes without decoding them.
+  if (parts.length <= 1 && !parts.some((name) => endOf(entries[name], P_PATH, 0) >= 0)) {
     return null;
   }
-  const documents = new Map(parts.map((name) => [name, parseXmlText(texts.get(name))]));
+  const documents = new Map(parts.map((name) => [name, parseXml(entries[name])]));
   const crossPart = [...documents.values()].some((document) =>
     [...document.querySelectorAll("component")].some((component) =>
       Boolean(component.getAttribute("p:path")),

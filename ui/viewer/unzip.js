@@ -16,38 +16,120 @@ const NO_SIZE = 0xffffffff;
 // when the entries, or the sizes they declare, pass `budget` bytes, and `onOverDeclared` the one
 // thrown for an entry that inflates to more than it declares.
 export function unzipWithinBudget(zip, bytes, budget, onOverBudget, onOverDeclared = onOverBudget) {
+  const files = {};
+  for (const entry of budgetedEntries(zip, bytes, budget, onOverBudget, onOverDeclared)) {
+    files[entry.name] = entry.stored ?? inflateWithinBudget(zip, entry.data, entry.spend);
+  }
+  return files;
+}
+
+// The same, with the engine's own inflater where it has one: several times faster than the zip
+// library's in JavaScript. An entry that the engine's inflater fails on, or that does not come out
+// at the size it declares, is inflated again by the zip library, so that such an entry ends as it
+// always did (the library's error, or its result).
+export async function unzipWithinBudgetNatively(
+  zip,
+  bytes,
+  budget,
+  onOverBudget,
+  onOverDeclared = onOverBudget,
+) {
+  const files = {};
+  for (const entry of budgetedEntries(zip, bytes, budget, onOverBudget, onOverDeclared)) {
+    files[entry.name] = entry.stored ?? (await inflateNatively(zip, entry));
+  }
+  return files;
+}
+
+// The entries in archive order, each as { name, stored } or as { name, data, spend, giveBack }
+// for one to inflate: `spend(length)` counts inflated bytes against the entry's declared size and
+// the budget, throwing the refusal, and `giveBack()` returns what an attempt spent. An entry in
+// an unknown method throws when its turn comes.
+function* budgetedEntries(zip, bytes, budget, onOverBudget, onOverDeclared) {
   const entries = readDirectory(zip, bytes);
-  // The 3MF parser unzips the package again and allocates what each entry declares, so the
-  // declared sizes must fit as well as the real ones.
+  // The declared sizes must fit as well as the real ones: a reader that trusts them would
+  // allocate what they say.
   const declared = entries.reduce((sum, entry) => sum + entry.declaredSize, 0);
   if (declared > budget) throw onOverBudget();
 
   let total = 0;
-  const spend = (length) => {
+  const spendTotal = (length) => {
     total += length;
     if (total > budget) throw onOverBudget();
   };
-  const files = {};
   for (const entry of entries) {
     const start = dataStart(bytes, entry.headerOffset);
     const data = bytes.subarray(start, start + entry.compressedSize);
     if (entry.method === 0) {
-      spend(data.length);
-      files[entry.name] = data.slice();
+      spendTotal(data.length);
+      yield { name: entry.name, stored: data.slice() };
     } else if (entry.method === 8) {
       // Every zip writer records the true size, and the parser's own unzip cuts an entry at it:
       // more is no honest entry, and stopping there spares inflating a bomb up to the budget.
       let inflated = 0;
-      files[entry.name] = inflateWithinBudget(zip, data, (length) => {
-        inflated += length;
-        if (inflated > entry.declaredSize) throw onOverDeclared();
-        spend(length);
-      });
+      yield {
+        name: entry.name,
+        data,
+        declaredSize: entry.declaredSize,
+        spend: (length) => {
+          inflated += length;
+          if (inflated > entry.declaredSize) throw onOverDeclared();
+          spendTotal(length);
+        },
+        giveBack: () => {
+          total -= inflated;
+          inflated = 0;
+        },
+      };
     } else {
       throw new Error(`unknown compression type ${entry.method}`);
     }
   }
-  return files;
+}
+
+// Inflates an entry with the engine's DecompressionStream, handing it one slice at a time so that
+// the budget is checked as often as with the zip library.
+async function inflateNatively(zip, entry) {
+  if (typeof DecompressionStream !== "function") {
+    return inflateWithinBudget(zip, entry.data, entry.spend);
+  }
+  const stream = new DecompressionStream("deflate-raw");
+  const writer = stream.writable.getWriter();
+  const reader = stream.readable.getReader();
+  const feeding = feedSlices(writer, entry.data);
+  feeding.catch(() => {});
+  const chunks = [];
+  let failed = false;
+  for (;;) {
+    let read;
+    try {
+      read = await reader.read();
+    } catch {
+      failed = true;
+      break;
+    }
+    if (read.done) break;
+    try {
+      entry.spend(read.value.length);
+    } catch (refusal) {
+      reader.cancel().catch(() => {});
+      throw refusal;
+    }
+    chunks.push(read.value);
+  }
+  const length = chunks.reduce((sum, chunk) => sum + chunk.length, 0);
+  if (failed || length !== entry.declaredSize) {
+    entry.giveBack();
+    return inflateWithinBudget(zip, entry.data, entry.spend);
+  }
+  return joinChunks(chunks);
+}
+
+async function feedSlices(writer, data) {
+  for (let offset = 0; offset < data.length; offset += SLICE_BYTES) {
+    await writer.write(data.subarray(offset, Math.min(offset + SLICE_BYTES, data.length)));
+  }
+  await writer.close();
 }
 
 function inflateWithinBudget(zip, data, spend) {

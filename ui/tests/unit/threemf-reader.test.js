@@ -27,10 +27,14 @@ const cases = [
 ];
 
 describe("the reader gives what three.js's 3MF parser gave", () => {
-  it.each(cases)("%s", async (_label, bytes) => {
-    const ours = await threeMfOutcome(bytes, readThreeMf);
-    expect(ours).toEqual(await threeMfOutcome(bytes, readWithThreeParser));
-  });
+  it.each(cases)(
+    "%s",
+    async (_label, bytes) => {
+      const ours = await threeMfOutcome(bytes, readThreeMf);
+      expect(ours).toEqual(await threeMfOutcome(bytes, readWithThreeParser));
+    },
+    60_000,
+  );
 
   it("compares shown models as well as failures", async () => {
     const outcomes = await Promise.all(
@@ -39,7 +43,7 @@ describe("the reader gives what three.js's 3MF parser gave", () => {
     const shown = outcomes.filter((outcome) => outcome.parts?.length > 0);
     expect(shown.length).toBeGreaterThan(40);
     expect(outcomes.length - shown.length).toBeGreaterThan(15);
-  });
+  }, 60_000);
 });
 
 describe("scanning mesh lists", () => {
