@@ -130,12 +130,7 @@ function readModelNode(modelNode, lists) {
   if (resourcesNode) model.resources = readResources(resourcesNode, lists);
   const buildNode = modelNode.querySelector("build");
   if (buildNode) {
-    model.build = [...buildNode.querySelectorAll("item")].map((node) => {
-      const item = { objectId: node.getAttribute("objectid") };
-      const transform = node.getAttribute("transform");
-      if (transform) item.transform = readTransform(transform);
-      return item;
-    });
+    model.build = [...buildNode.querySelectorAll("item")].map(readPlacement);
   }
   return model;
 }
@@ -228,14 +223,17 @@ function readObject(node, lists) {
   if (meshNode) object.mesh = readMesh(meshNode, lists);
   const componentsNode = node.querySelector("components");
   if (componentsNode) {
-    object.components = [...componentsNode.querySelectorAll("component")].map((component) => {
-      const read = { objectId: component.getAttribute("objectid") };
-      const transform = component.getAttribute("transform");
-      if (transform) read.transform = readTransform(transform);
-      return read;
-    });
+    object.components = [...componentsNode.querySelectorAll("component")].map(readPlacement);
   }
   return object;
+}
+
+// A build item or a component: the object it places and how.
+function readPlacement(node) {
+  const placement = { objectId: node.getAttribute("objectid") };
+  const transform = node.getAttribute("transform");
+  if (transform) placement.transform = readTransform(transform);
+  return placement;
 }
 
 // A 3MF transform is the twelve numbers of a 4x3 matrix, column by column.
