@@ -192,11 +192,27 @@ def open_in_viewer(desktop, program, path, run_folder):
     # The page's frames during the load, up to the one that draws the model: the longest gap is
     # the longest time the page could not draw; that last frame's own time is the GPU upload.
     points = sorted(at for at in frames if stages["launch-asked"] <= at <= draw_start) + [draw_start]
-    gaps = [b - a for a, b in zip(points, points[1:])]
-    stages["stall"] = max(gaps, default=0.0)
+    gaps = [(b - a, a, b) for a, b in zip(points, points[1:])]
+    stages["stall"] = max((gap for gap, _, _ in gaps), default=0.0)
+    # Where the longest gap began, and the longest gap that overlaps the parse (the page's parse
+    # or its wait for the parse worker).
+    if gaps:
+        _, began, _ = max(gaps)
+        stages["stall-in"] = stage_at(stages, began)
+    stages["stall-parse"] = max((gap for gap, a, b in gaps
+                                 if b > stages["decoded"] and a < stages["parsed"]), default=0.0)
     stages["upload"] = stages["model-drawn"] - draw_start
     seconds = stages["model-drawn"] / 1000.0
     return seconds, peak, stages
+
+
+def stage_at(stages, at):
+    """The stage under way at `at`, as "from -> to" between the page's own marks."""
+    marks = [(stages[key], label) for label, key in STAGES[2:] if key in stages]
+    marks.sort()
+    before = [label for mark, label in marks if mark <= at]
+    after = [label for mark, label in marks if mark > at]
+    return f"{before[-1] if before else 'start'} -> {after[0] if after else 'drawn'}"
 
 
 def open_in_f3d(desktop, path, folder):
@@ -253,7 +269,8 @@ def main():
                                                      desktop.folder / f"run-{run}-{name}"))
                     seconds, peak, stages = ours[name][-1]
                     print(f"  ours {seconds:.2f} s, peak {peak / 1e6:.0f} MB, longest stall "
-                          f"{stages['stall']:.0f} ms", file=sys.stderr)
+                          f"{stages['stall']:.0f} ms ({stages.get('stall-in', '-')}), longest "
+                          f"during the parse {stages['stall-parse']:.0f} ms", file=sys.stderr)
                 except RuntimeError as failure:
                     print(f"  failed, left out: {failure}", file=sys.stderr)
                 if name in theirs:
@@ -290,7 +307,9 @@ def main():
     names = [name for name, _ in rows] + [n for n in needed if n not in dict(rows)]
     print("| stage | " + " | ".join(names) + " |")
     print("|---|" + "---|" * len(names))
-    for label, key in STAGES + [("longest stall", "stall"), ("first frame (upload)", "upload")]:
+    for label, key in STAGES + [("longest stall", "stall"),
+                                ("longest stall during the parse", "stall-parse"),
+                                ("first frame (upload)", "upload")]:
         cells = []
         for name in names:
             values = [r[2][key] for r in ours[name] if key in r[2]]
