@@ -2,26 +2,11 @@
 // elements from blob: and data: URLs, embedded buffers need no fetch, and nothing that a file
 // names beside itself is ever requested.
 import { beforeEach, describe, expect } from "vitest";
+import { contentPolicyFor } from "./content-policy.js";
 import { browserTest } from "./fixtures.js";
 
-// The product's policy, with the bridge origin of the GTK shell.
-const POLICY =
-  "default-src 'self'; img-src 'self' asset: data: blob:; style-src 'self' 'unsafe-inline'; " +
-  "script-src 'self'; worker-src 'self' blob:; connect-src 'self' ipc: http://ipc.localhost";
-
 const requested = [];
-const contentPolicy = {
-  name: "import-test-content-policy",
-  configureServer(server) {
-    server.middlewares.use((req, res, next) => {
-      requested.push(new URL(req.url, "http://localhost").pathname);
-      if (req.url.startsWith("/tests/browser/pages/import.html")) {
-        res.setHeader("Content-Security-Policy", POLICY);
-      }
-      next();
-    });
-  },
-};
+const contentPolicy = contentPolicyFor("import.html", (path) => requested.push(path));
 
 // One page for the whole file: the tests only read what it imports.
 const test = browserTest({ vitePlugins: [contentPolicy] }).extend({

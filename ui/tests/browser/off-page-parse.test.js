@@ -3,26 +3,10 @@
 // array to the bit, and the same failures with the same texts; the file's buffer handed over, not
 // copied; an aborted parse ends with the signal's reason; and without a worker the page parses.
 import { describe, expect } from "vitest";
+import { contentPolicyFor } from "./content-policy.js";
 import { browserTest } from "./fixtures.js";
 
-// The product's policy, with the bridge origin of the GTK shell.
-const POLICY =
-  "default-src 'self'; img-src 'self' asset: data: blob:; style-src 'self' 'unsafe-inline'; " +
-  "script-src 'self'; worker-src 'self' blob:; connect-src 'self' ipc: http://ipc.localhost";
-
-const contentPolicy = {
-  name: "off-page-test-content-policy",
-  configureServer(server) {
-    server.middlewares.use((req, res, next) => {
-      if (req.url.startsWith("/tests/browser/pages/off-page.html")) {
-        res.setHeader("Content-Security-Policy", POLICY);
-      }
-      next();
-    });
-  },
-};
-
-const test = browserTest({ vitePlugins: [contentPolicy] }).extend({
+const test = browserTest({ vitePlugins: [contentPolicyFor("off-page.html")] }).extend({
   page: [
     async ({ chromium, sources }, use) => {
       const page = await chromium.context.newPage();

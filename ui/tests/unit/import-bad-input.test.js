@@ -1,17 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { importModel } from "../../viewer/import.js";
-import { text } from "./fixtures/models.js";
-
-// Deterministic pseudo-random bytes.
-function noise(length, seed) {
-  const bytes = new Uint8Array(length);
-  let state = seed;
-  for (let i = 0; i < length; i++) {
-    state = (state * 1103515245 + 12345) >>> 0;
-    bytes[i] = state >>> 24;
-  }
-  return bytes;
-}
+import { noise, text } from "./fixtures/models.js";
 
 const INPUTS = [
   ["noise", noise(4096, 7)],

@@ -12,19 +12,9 @@ import {
   boxCorners,
   boxObj,
   boxTriangles,
+  noise,
   text,
 } from "../../unit/fixtures/models.js";
-
-// Deterministic pseudo-random bytes.
-function noise(length, seed) {
-  const bytes = new Uint8Array(length);
-  let state = seed;
-  for (let i = 0; i < length; i++) {
-    state = (state * 1103515245 + 12345) >>> 0;
-    bytes[i] = state >>> 24;
-  }
-  return bytes;
-}
 
 // A binary STL whose header asks for colours (the "COLOR=" form) and whose triangles carry them.
 function colouredStl() {
