@@ -3,8 +3,9 @@ import { svelte } from "@sveltejs/vite-plugin-svelte";
 import { projectVersion } from "./scripts/project-version.mjs";
 
 // The host embeds every file of dist/ and serves it under its own origin, so the build must
-// write exactly the entry document, the page icon, the main module, the stylesheet, the three.js
-// core, one module per loader, the zip library and the logo.
+// write exactly the entry document, the page icon, the main module, the stylesheet, the screen's
+// 3D engine module (loaded after the screen's first paint), the three.js core, one module per
+// loader, the zip library and the logo.
 export default defineConfig({
   root: "ui",
   base: "/",

@@ -48,6 +48,7 @@ ROWS = [
 STAGES = [
     ("window shown", "window"),
     ("page loaded", "page"),
+    ("first contentful paint", "first-paint"),
     ("launch model asked", "launch-asked"),
     ("answer in the page", "answer"),
     ("bytes decoded", "decoded"),
@@ -63,10 +64,12 @@ if (!marks.some((m) => m.name === "vorn:model-drawn")) {
   const status = document.querySelector(".status-line")?.textContent ?? "";
   return { done: false, status };
 }
+const paint = performance.getEntriesByName("first-contentful-paint")[0];
 return {
   done: true,
   origin: performance.timeOrigin,
   marks: marks.map((m) => [m.name.slice(5), m.startTime]),
+  paint: paint ? paint.startTime : null,
 };
 """
 
@@ -181,6 +184,8 @@ def open_in_viewer(desktop, program, path, run_folder):
         "window": timings["firstPaintMs"] + host_start_epoch - started_epoch_ms,
         "page": timings["loadFinishedMs"] + host_start_epoch - started_epoch_ms,
     }
+    if result["paint"] is not None:
+        stages["first-paint"] = result["origin"] + result["paint"] - started_epoch_ms
     frames = []
     for name, at in result["marks"]:
         at_ms = result["origin"] + at - started_epoch_ms

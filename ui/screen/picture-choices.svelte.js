@@ -1,6 +1,5 @@
 // The choices a saved picture is made with, its size as a multiple of the view's and whether it
 // keeps the view's background, and the one save under way at a time.
-import { renderPicture } from "../viewer/picture.js";
 import { savePicture } from "./save-picture.js";
 
 export class PictureChoices {
@@ -11,7 +10,7 @@ export class PictureChoices {
   #drawPicture;
 
   // `drawPicture(viewer, {scale, background})` draws a PNG of the view.
-  constructor(drawPicture = renderPicture) {
+  constructor(drawPicture) {
     this.#drawPicture = drawPicture;
   }
 

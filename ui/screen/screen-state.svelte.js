@@ -4,8 +4,8 @@
 import { tick } from "svelte";
 import { markLoadEnd, markLoadStart, markStage } from "../load-marks.js";
 import { unpackModelFile } from "../model-file.js";
+import { isSupportedFile } from "../viewer/file-names.js";
 import { freeBuffer } from "../viewer/free-memory.js";
-import { isSupportedFile } from "../viewer/import.js";
 import { isModelRefusal } from "../viewer/limits.js";
 import {
   IDLE_STATUS,
@@ -51,6 +51,11 @@ export class ScreenState {
   #viewer;
   // Why the 3D view is missing, shown again whenever a load finds no viewer.
   #viewerProblem = "";
+  // Settles once the 3D view has been tried (made, or why not kept): the flows may start while
+  // the 3D engine is still loading, and what needs the view waits for it.
+  #isViewerTried = false;
+  #markViewerTried;
+  #viewerTried = new Promise((resolve) => (this.#markViewerTried = resolve));
   #unlistenOpenFile;
   #isStopped = false;
   // Loads may overlap (a drop or a second launch during a load). Each load takes the place of
@@ -73,14 +78,26 @@ export class ScreenState {
     return this.#viewer;
   }
 
-  // Runs once the viewport element is in the page.
+  // Runs once the viewport element is in the page: the 3D view, then the flows.
   start(viewportElement) {
+    this.startViewer(viewportElement);
+    this.startFlows();
+  }
+
+  // The 3D view in the viewport element; loads begun before it wait for it.
+  startViewer(viewportElement) {
     try {
       this.#viewer = this.#createViewer(viewportElement);
     } catch (failure) {
       this.#viewerProblem = viewerStartError(failureMessage(failure));
       this.errorText = this.#viewerProblem;
     }
+    this.#isViewerTried = true;
+    this.#markViewerTried();
+  }
+
+  // The launch model, then the files a later launch hands over.
+  startFlows() {
     this.loadLaunchModel();
     this.listenForOpenFile();
   }
@@ -238,6 +255,7 @@ export class ScreenState {
   // A picture of the view as it is, saved where the user picks; `choices` holds its `scale` and
   // whether it has its `background`, the picture choices' unless given.
   async savePicture(choices) {
+    if (!this.#isViewerTried) await this.#viewerTried;
     if (!this.#viewer) {
       this.errorText = this.#viewerProblem;
       return;
@@ -284,6 +302,10 @@ export class ScreenState {
   }
 
   async #showModel(load, { fileName, bytes, path, sideRoute }) {
+    if (!this.#isViewerTried) {
+      await this.#viewerTried;
+      if (!this.#isCurrent(load)) return freeBuffer(bytes.buffer);
+    }
     if (!this.#viewer) {
       this.errorText = this.#viewerProblem;
       return;

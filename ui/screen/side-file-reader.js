@@ -1,5 +1,5 @@
 // The reader of the files beside a model opened from a path or dropped from one.
-import { fileExtension } from "../viewer/import.js";
+import { fileExtension } from "../viewer/file-names.js";
 import { createSideFiles } from "../viewer/side-files.js";
 
 // The formats whose files name other files beside them.

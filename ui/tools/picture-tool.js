@@ -3,7 +3,7 @@
 import Camera from "@lucide/svelte/icons/camera";
 import ImageDown from "@lucide/svelte/icons/image-down";
 import { PICTURE_LABELS, PICTURE_SCALE_LABELS } from "../texts.js";
-import { PICTURE_SCALES } from "../viewer/picture.js";
+import { PICTURE_SCALES } from "../viewer/choices.js";
 
 const scaleItems = PICTURE_SCALES.map((scale) => ({
   id: `picture-${scale}x`,

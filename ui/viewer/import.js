@@ -15,6 +15,7 @@ import {
   resourcesOf,
   sideBufferError,
 } from "./side-file-resources.js";
+import { fileExtension } from "./file-names.js";
 import { parseThreeMf } from "./threemf.js";
 import { supportedExtensions } from "../formats.js";
 
@@ -24,15 +25,7 @@ export { supportedExtensions };
 
 export { createDefaultMaterial };
 
-// The text after the last dot, so a name without a dot ("stl") counts as its own extension. The
-// host's test differs on purpose: it wants "." + extension at the end of the whole path.
-export function fileExtension(fileName) {
-  return fileName.split(".").pop().toLowerCase();
-}
-
-export function isSupportedFile(fileName) {
-  return supportedExtensions.includes(fileExtension(fileName));
-}
+export { fileExtension, isSupportedFile } from "./file-names.js";
 
 // `manager` (a three.js LoadingManager) hears of the textures that finish loading after the
 // import has returned, so that the view can show them. Once `signal` aborts (a newer file took

@@ -13,8 +13,7 @@ import {
   UnsignedByteType,
   WebGLRenderTarget,
 } from "three";
-
-export const PICTURE_SCALES = Object.freeze([1, 2]);
+import { PICTURE_SCALES } from "./choices.js";
 
 // Edges of the view stay smooth in the picture as they are on screen.
 const SAMPLES = 4;

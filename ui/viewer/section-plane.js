@@ -3,8 +3,6 @@
 // lower x, y or z), flipped what lies above.
 import { Plane, Vector3 } from "three";
 
-export const SECTION_AXES = Object.freeze(["x", "y", "z"]);
-
 // The extent of a box (the shown part's, in the view's coordinates) along `axis`: { min, max }.
 export function axisExtent(box, axis) {
   return box.isEmpty() ? { min: 0, max: 0 } : { min: box.min[axis], max: box.max[axis] };

@@ -2,16 +2,7 @@
 // at the distance it had. The sides are the scene's axes, so after a Z-up turn "front" looks at the
 // model from its file's -Y side, as CAD programs do.
 import { Vector3 } from "three";
-
-export const STANDARD_VIEWS = Object.freeze({
-  front: [0, 0, 1],
-  back: [0, 0, -1],
-  left: [-1, 0, 0],
-  right: [1, 0, 0],
-  top: [0, 1, 0],
-  bottom: [0, -1, 0],
-  iso: [1, 1, 1],
-});
+import { STANDARD_VIEWS } from "./choices.js";
 
 // The orbit controls keep a drag's inertia and would carry the camera on past the new view; this
 // spends what is left of it at once, through the controls' public settings only.

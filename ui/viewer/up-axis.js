@@ -2,8 +2,10 @@
 // definitions; STL, OBJ and PLY say nothing, so the user's choice holds for them. A 3MF part is
 // already turned inside (orientation.js); the other formats are turned, when asked, by the turn
 // framing gives the part's own object, so the geometry and the stats keep the file's axes.
-import { fileExtension } from "./import.js";
-import { Z_UP_TURN } from "./orientation.js";
+import { fileExtension } from "./file-names.js";
+
+// The turn about X that stands a Z-up model upright in the view's Y-up world.
+export const Z_UP_TURN = -Math.PI / 2;
 
 export const UP_AXES = Object.freeze(["y", "z"]);
 

@@ -3,7 +3,8 @@
 // shown part only, and say nothing to the user: lines that took long to build are reported to
 // `onLinesBuilt` with their time in seconds.
 import { Raycaster, Vector2 } from "three";
-import { applyDisplayMode, createLineStore, DISPLAY_MODES } from "./display-modes.js";
+import { DISPLAY_MODES } from "./choices.js";
+import { applyDisplayMode, createLineStore } from "./display-modes.js";
 import { frameObject } from "./framing.js";
 import { createOrthographicTwin, followPerspective, PROJECTIONS } from "./projection.js";
 import { applyStandardView, settleControls } from "./standard-views.js";

@@ -50,6 +50,35 @@ describe("start-up", () => {
     expect(screen.currentStats).toEqual(stats(36));
   });
 
+  it.each([
+    ["starts", undefined, { currentFileName: "cube.stl", statusText: "Ready", errorText: "" }],
+    [
+      "cannot start",
+      new Error("no graphics"),
+      { currentFileName: "", errorText: "The 3D view could not start: no graphics" },
+    ],
+  ])(
+    "a launch model that comes before the 3D view waits for it; the view %s",
+    async (_, viewerFailure, shown) => {
+      const { screen, host, viewer } = startScreen({
+        host: fakeHost({ get_launch_model: record("cube.stl") }),
+        viewerFailure,
+        flowsFirst: true,
+      });
+      expect(host.calls).toEqual([
+        ["get_launch_model", {}],
+        ["listen", "open-file"],
+      ]);
+      await settle();
+      expect(screen).toMatchObject({ isLoading: true, currentFileName: "", errorText: "" });
+      expect(viewer.loads).toEqual([]);
+      screen.startViewer({});
+      await settle();
+      expect(screen).toMatchObject({ isLoading: false, ...shown });
+      expect(viewer.loads.map((load) => load.fileName)).toEqual(viewerFailure ? [] : ["cube.stl"]);
+    },
+  );
+
   it("shows why the 3D view is missing, again at every load", async () => {
     const { screen } = startScreen({
       host: fakeHost({ open_model_file: record("cube.stl") }),

@@ -10,7 +10,8 @@ import {
   followPerspective,
   visibleHalfHeight,
 } from "../../viewer/projection.js";
-import { applyStandardView, STANDARD_VIEWS } from "../../viewer/standard-views.js";
+import { STANDARD_VIEWS } from "../../viewer/choices.js";
+import { applyStandardView } from "../../viewer/standard-views.js";
 import { fixedUpAxis, partTurn, shownUpAxis } from "../../viewer/up-axis.js";
 import { createViewTools } from "../../viewer/view-tools.js";
 import { binaryStl, boxTriangles } from "./fixtures/models.js";
