@@ -199,13 +199,15 @@ def open_in_viewer(desktop, program, path, run_folder):
     points = sorted(at for at in frames if stages["launch-asked"] <= at <= draw_start) + [draw_start]
     gaps = [(b - a, a, b) for a, b in zip(points, points[1:])]
     stages["stall"] = max((gap for gap, _, _ in gaps), default=0.0)
-    # Where the longest gap began, and the longest gap that overlaps the parse (the page's parse
-    # or its wait for the parse worker).
+    # Where the longest gap began, and the longest time without a frame inside the parse (the
+    # page's own parse, or its wait for the parse worker): the part of each gap that lies between
+    # the bytes decoded and the model parsed.
     if gaps:
         _, began, _ = max(gaps)
         stages["stall-in"] = stage_at(stages, began)
-    stages["stall-parse"] = max((gap for gap, a, b in gaps
-                                 if b > stages["decoded"] and a < stages["parsed"]), default=0.0)
+    stages["stall-parse"] = max((min(b, stages["parsed"]) - max(a, stages["decoded"])
+                                 for _, a, b in gaps), default=0.0)
+    stages["stall-parse"] = max(stages["stall-parse"], 0.0)
     stages["upload"] = stages["model-drawn"] - draw_start
     seconds = stages["model-drawn"] / 1000.0
     return seconds, peak, stages
@@ -275,7 +277,7 @@ def main():
                     seconds, peak, stages = ours[name][-1]
                     print(f"  ours {seconds:.2f} s, peak {peak / 1e6:.0f} MB, longest stall "
                           f"{stages['stall']:.0f} ms ({stages.get('stall-in', '-')}), longest "
-                          f"during the parse {stages['stall-parse']:.0f} ms", file=sys.stderr)
+                          f"inside the parse {stages['stall-parse']:.0f} ms", file=sys.stderr)
                 except RuntimeError as failure:
                     print(f"  failed, left out: {failure}", file=sys.stderr)
                 if name in theirs:
@@ -313,7 +315,7 @@ def main():
     print("| stage | " + " | ".join(names) + " |")
     print("|---|" + "---|" * len(names))
     for label, key in STAGES + [("longest stall", "stall"),
-                                ("longest stall during the parse", "stall-parse"),
+                                ("longest stall inside the parse", "stall-parse"),
                                 ("first frame (upload)", "upload")]:
         cells = []
         for name in names:
