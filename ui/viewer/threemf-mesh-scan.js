@@ -8,22 +8,20 @@
 // well formed, an index that is no whole number) the whole part is given up and null returned,
 // so that the caller reads that part with the XML parser as before.
 import { endOfTag, readAttributes, walkTags } from "./threemf-scan.js";
-
-const LT = 0x3c;
-const GT = 0x3e;
-const SLASH = 0x2f;
-const EQUALS = 0x3d;
-const QUOTE = 0x22;
-const APOSTROPHE = 0x27;
-const AMPERSAND = 0x26;
-const COLON = 0x3a;
-const MINUS = 0x2d;
-const PLUS = 0x2b;
-const DOT = 0x2e;
-const ZERO = 0x30;
-const NINE = 0x39;
-
-const SPACE = 0x20;
+import {
+  EQUALS,
+  GT,
+  LT,
+  QUOTE,
+  SLASH,
+  SPACE,
+  bytesOf,
+  isNameAt,
+  latin1,
+  skipSpace,
+} from "./threemf-bytes.js";
+import { readEmptyTag } from "./threemf-empty-tag.js";
+import { digitsEnd, floatIn, plainNumberEnd, wholeNumberIn } from "./threemf-numbers.js";
 
 const VERTEX = bytesOf("vertex");
 const VERTEX_NAMES = ["x", "y", "z"].map(bytesOf);
@@ -43,10 +41,6 @@ const V1 = 0;
 const P1 = 3;
 const PID = 6;
 const SLOTS = 7;
-
-// Exact powers of ten: a decimal of at most 15 significant digits scaled by one of these is
-// rounded once, so it comes out as parseFloat reads it.
-const POWERS_OF_TEN = Array.from({ length: 23 }, (_, n) => Number(`1e${n}`));
 
 // Scans one model part. Returns null when a list is not in the plain form, otherwise
 // { text, vertexLists, triangleLists }: `text` is the document with the content of every
@@ -249,198 +243,9 @@ function readCommonTag(bytes, at, names, into, offset) {
   return bytes[at] === SLASH && bytes[at + 1] === GT ? at + 2 : -1;
 }
 
-// The closing quote after a number of the form -12.34 (sign, point and fraction optional, at
-// most 15 digits), or -1 when the value is anything else.
-function plainNumberEnd(bytes, at) {
-  if (bytes[at] === MINUS) at++;
-  const start = at;
-  while (bytes[at] >= ZERO && bytes[at] <= NINE) at++;
-  if (bytes[at] === DOT) {
-    at++;
-    while (bytes[at] >= ZERO && bytes[at] <= NINE) at++;
-  }
-  if (at - start > 16 || at === start || bytes[at] !== QUOTE) return -1;
-  return bytes[at - 1] === DOT && at - start === 1 ? -1 : at;
-}
-
-// The closing quote after one to nine digits, or -1 when the value is anything else.
-function digitsEnd(bytes, at) {
-  const start = at;
-  while (bytes[at] >= ZERO && bytes[at] <= NINE) at++;
-  return at === start || at - start > 9 || bytes[at] !== QUOTE ? -1 : at;
-}
-
-// Reads the attributes of an empty tag whose name ends at `at`, through its "/>": the value of
-// each attribute that `slotOf` knows goes to tag.starts/ends (-1 when absent). Returns the
-// position after the tag, or -1 for anything but a well-formed tag of plain attribute values.
-function readEmptyTag(bytes, at, slotOf, prefixes, tag) {
-  const { starts, ends, others } = tag;
-  starts.fill(-1);
-  others.length = 0;
-  for (;;) {
-    const spaced = isSpace(bytes[at]);
-    at = skipSpace(bytes, at);
-    const byte = bytes[at];
-    if (byte === SLASH) return bytes[at + 1] === GT ? at + 2 : -1;
-    if (!spaced || !isNameStart(byte)) return -1;
-    const nameStart = at;
-    while (isNameByte(bytes[at])) at++;
-    const nameEnd = at;
-    at = skipSpace(bytes, at);
-    if (bytes[at] !== EQUALS) return -1;
-    at = skipSpace(bytes, at + 1);
-    const quote = bytes[at];
-    if (quote !== QUOTE && quote !== APOSTROPHE) return -1;
-    const valueStart = ++at;
-    for (;;) {
-      const value = bytes[at];
-      if (value === quote) break;
-      if (!isPlainValueByte(value)) return -1;
-      at++;
-    }
-    const slot = slotOf(bytes, nameStart, nameEnd - nameStart);
-    if (slot >= 0) {
-      if (starts[slot] >= 0) return -1;
-      starts[slot] = valueStart;
-      ends[slot] = at;
-    } else if (!acceptOther(bytes, nameStart, nameEnd, prefixes, others)) {
-      return -1;
-    }
-    at++;
-  }
-}
-
-// An attribute the lists do not use: its name must be unprefixed or use a prefix bound on the
-// root, and appear once (by local name, which is stricter than the parser).
-function acceptOther(bytes, start, end, prefixes, others) {
-  const name = latin1(bytes, start, end);
-  const parts = name.split(":");
-  if (parts.length > 2 || parts.some((part) => part === "")) return false;
-  if (parts.length === 2 && !prefixes.has(parts[0])) return false;
-  if (parts[0] === "xmlns" || (parts.length === 2 && parts[0] === "xml")) return false;
-  const local = parts[parts.length - 1];
-  if (others.includes(local)) return false;
-  others.push(local);
-  return true;
-}
-
-// A number as parseFloat reads the attribute's value, NaN for an absent one.
-function floatIn(bytes, start, end) {
-  if (start < 0) return NaN;
-  let at = start;
-  const negative = bytes[at] === MINUS;
-  if (negative || bytes[at] === PLUS) at++;
-  let mantissa = 0;
-  let digits = 0;
-  let scale = 0;
-  let any = false;
-  for (; at < end; at++) {
-    const digit = bytes[at] - ZERO;
-    if (digit < 0 || digit > 9) break;
-    mantissa = mantissa * 10 + digit;
-    if (mantissa !== 0) digits++;
-    any = true;
-  }
-  if (at < end && bytes[at] === DOT) {
-    for (at++; at < end; at++) {
-      const digit = bytes[at] - ZERO;
-      if (digit < 0 || digit > 9) break;
-      mantissa = mantissa * 10 + digit;
-      if (mantissa !== 0) digits++;
-      scale--;
-      any = true;
-    }
-  }
-  if (any && at < end && (bytes[at] | 0x20) === 0x65) {
-    at++;
-    const negativeExponent = bytes[at] === MINUS;
-    if (negativeExponent || bytes[at] === PLUS) at++;
-    let exponent = 0;
-    const exponentStart = at;
-    for (; at < end && exponent < 1000; at++) {
-      const digit = bytes[at] - ZERO;
-      if (digit < 0 || digit > 9) break;
-      exponent = exponent * 10 + digit;
-    }
-    if (at === exponentStart) any = false;
-    scale += negativeExponent ? -exponent : exponent;
-  }
-  if (!any || at !== end || digits > 15 || scale < -22 || scale > 22) {
-    return parseFloat(latin1(bytes, start, end));
-  }
-  const value = scale < 0 ? mantissa / POWERS_OF_TEN[-scale] : mantissa * POWERS_OF_TEN[scale];
-  return negative ? -value : value;
-}
-
-// A whole number as parseInt(value, 10) reads the attribute's value, NaN for an absent one.
-function wholeNumberIn(bytes, start, end) {
-  if (start < 0) return NaN;
-  if (end - start > 0 && end - start <= 9) {
-    let value = 0;
-    let at = start;
-    for (; at < end; at++) {
-      const byte = bytes[at];
-      if (byte < ZERO || byte > NINE) break;
-      value = value * 10 + (byte - ZERO);
-    }
-    if (at === end) return value;
-  }
-  return parseInt(latin1(bytes, start, end), 10);
-}
-
-// Whether `name` starts at `at` and ends there as a tag name does.
-function isNameAt(bytes, at, name) {
-  for (let i = 0; i < name.length; i++) if (bytes[at + i] !== name[i]) return false;
-  const after = bytes[at + name.length];
-  return after === SLASH || after === GT || isSpace(after);
-}
-
-function skipSpace(bytes, at) {
-  while (isSpace(bytes[at])) at++;
-  return at;
-}
-
-function isSpace(byte) {
-  return byte === 0x20 || byte === 0x0a || byte === 0x0d || byte === 0x09;
-}
-
-function isNameStart(byte) {
-  return (byte >= 0x61 && byte <= 0x7a) || (byte >= 0x41 && byte <= 0x5a) || byte === 0x5f;
-}
-
-function isNameByte(byte) {
-  return (
-    isNameStart(byte) ||
-    (byte >= ZERO && byte <= NINE) ||
-    byte === MINUS ||
-    byte === DOT ||
-    byte === COLON
-  );
-}
-
-// Characters an attribute value may hold as they are: printable ASCII and white space, with no
-// markup or references. Past the end of the bytes this reads undefined, which is no such byte.
-function isPlainValueByte(byte) {
-  return (
-    (byte >= 0x20 && byte < 0x7f && byte !== LT && byte !== AMPERSAND) ||
-    byte === 0x09 ||
-    byte === 0x0a ||
-    byte === 0x0d ||
-    byte === 0x7f
-  );
-}
-
-function latin1(bytes, start, end) {
-  return String.fromCharCode.apply(null, bytes.subarray(start, end));
-}
-
 function grown(array, fill) {
   const larger = new array.constructor(array.length * 2);
   larger.set(array);
   if (fill !== undefined) larger.fill(fill, array.length);
   return larger;
-}
-
-function bytesOf(text) {
-  return new TextEncoder().encode(text);
 }
