@@ -4,23 +4,23 @@
 import { tick } from "svelte";
 import { markLoadEnd, markLoadStart, markStage } from "../load-marks.js";
 import { unpackModelFile } from "../model-file.js";
-import { isSupportedFile } from "../viewer/file-names.js";
 import { freeBuffer } from "../viewer/free-memory.js";
 import { isModelRefusal } from "../viewer/limits.js";
 import {
   IDLE_STATUS,
   LOADING_STATUS,
   READY_STATUS,
-  UNSUPPORTED_DROP_ERROR,
   pictureSavedStatus,
   readyStatus,
 } from "../texts.js";
-import { failureMessage, failureTexts, viewerStartError } from "./failure-text.js";
+import { readDrop } from "./drop-reading.js";
+import { failureMessage, failureTexts } from "./failure-text.js";
 import { askLaunchModel } from "./launch-question.js";
 import { LoadProgress } from "./load-progress.svelte.js";
 import { modelCount } from "./model-entries.js";
 import { PictureChoices } from "./picture-choices.svelte.js";
-import { droppedSideRoute, sideFilesOf } from "./side-file-reader.js";
+import { sideFilesOf } from "./side-file-reader.js";
+import { ViewerSlot } from "./viewer-slot.js";
 
 // `host` offers invoke(name, args) and listen(name, handler); `createViewer(element)` makes the
 // 3D view or throws when it cannot start; `drawPicture(viewer, options)` draws a PNG of it;
@@ -48,14 +48,7 @@ export class ScreenState {
 
   #host;
   #createViewer;
-  #viewer;
-  // Why the 3D view is missing, shown again whenever a load finds no viewer.
-  #viewerProblem = "";
-  // Settles once the 3D view has been tried (made, or why not kept): the flows may start while
-  // the 3D engine is still loading, and what needs the view waits for it.
-  #isViewerTried = false;
-  #markViewerTried;
-  #viewerTried = new Promise((resolve) => (this.#markViewerTried = resolve));
+  #slot = new ViewerSlot();
   #unlistenOpenFile;
   #isStopped = false;
   // Loads may overlap (a drop or a second launch during a load). Each load takes the place of
@@ -75,7 +68,7 @@ export class ScreenState {
 
   // The 3D view, or undefined when it could not start; tools around the view work on it.
   get viewer() {
-    return this.#viewer;
+    return this.#slot.viewer;
   }
 
   // Runs once the viewport element is in the page: the 3D view, then the flows.
@@ -86,14 +79,8 @@ export class ScreenState {
 
   // The 3D view in the viewport element; loads begun before it wait for it.
   startViewer(viewportElement) {
-    try {
-      this.#viewer = this.#createViewer(viewportElement);
-    } catch (failure) {
-      this.#viewerProblem = viewerStartError(failureMessage(failure));
-      this.errorText = this.#viewerProblem;
-    }
-    this.#isViewerTried = true;
-    this.#markViewerTried();
+    this.#slot.fill(() => this.#createViewer(viewportElement));
+    if (this.#slot.problem) this.errorText = this.#slot.problem;
   }
 
   // The launch model, then the files a later launch hands over.
@@ -108,7 +95,7 @@ export class ScreenState {
     this.#currentLoad?.abort();
     this.#currentLoad = null;
     if (this.#unlistenOpenFile) Promise.resolve(this.#unlistenOpenFile()).catch(() => {});
-    this.#viewer?.dispose();
+    this.viewer?.dispose();
   }
 
   // The one load routine of every source. `read(signal)` yields the file to show
@@ -215,27 +202,15 @@ export class ScreenState {
     event.preventDefault();
     this.#clearMessages();
     this.sourcePath = "";
-    const file = event.dataTransfer?.files?.[0];
-    if (!file) return;
-    if (!isSupportedFile(file.name)) {
-      this.errorText = UNSUPPORTED_DROP_ERROR;
-      return;
-    }
-    const sideRoute = droppedSideRoute(event.dataTransfer);
-    await this.load({
-      read: async () => ({
-        fileName: file.name,
-        bytes: new Uint8Array(await file.arrayBuffer()),
-        path: "",
-        sideRoute,
-      }),
-    });
+    const dropped = readDrop(event.dataTransfer);
+    if (dropped?.error) this.errorText = dropped.error;
+    else if (dropped) await this.load(dropped);
   }
 
   pickModel(index) {
-    if (!this.#viewer || index === this.selectedModelIndex) return;
+    if (!this.viewer || index === this.selectedModelIndex) return;
     try {
-      const stats = this.#viewer.selectModel(index);
+      const stats = this.viewer.selectModel(index);
       this.selectedModelIndex = index;
       this.currentStats = stats;
     } catch (failure) {
@@ -255,13 +230,13 @@ export class ScreenState {
   // A picture of the view as it is, saved where the user picks; `choices` holds its `scale` and
   // whether it has its `background`, the picture choices' unless given.
   async savePicture(choices) {
-    if (!this.#isViewerTried) await this.#viewerTried;
-    if (!this.#viewer) {
-      this.errorText = this.#viewerProblem;
+    if (!this.#slot.isTried) await this.#slot.tried;
+    if (!this.viewer) {
+      this.errorText = this.#slot.problem;
       return;
     }
     try {
-      const subject = { host: this.#host, viewer: this.#viewer, modelFileName: this.shownFileName };
+      const subject = { host: this.#host, viewer: this.viewer, modelFileName: this.shownFileName };
       const path = await this.picture.save(subject, choices);
       if (path === null) return;
       this.errorText = "";
@@ -302,12 +277,12 @@ export class ScreenState {
   }
 
   async #showModel(load, { fileName, bytes, path, sideRoute }) {
-    if (!this.#isViewerTried) {
-      await this.#viewerTried;
+    if (!this.#slot.isTried) {
+      await this.#slot.tried;
       if (!this.#isCurrent(load)) return freeBuffer(bytes.buffer);
     }
-    if (!this.#viewer) {
-      this.errorText = this.#viewerProblem;
+    if (!this.viewer) {
+      this.errorText = this.#slot.problem;
       return;
     }
     this.#clearMessages();
@@ -322,7 +297,7 @@ export class ScreenState {
     try {
       sideFiles = await sideFilesOf(this.#host, fileName, path, sideRoute);
       if (!this.#isCurrent(load)) return;
-      entries = await this.#viewer.loadModel(fileName, bytes, {
+      entries = await this.viewer.loadModel(fileName, bytes, {
         signal: load.signal,
         sideFiles,
         onProgress: (share) => this.#isCurrent(load) && this.loadProgress.parsed(share),
