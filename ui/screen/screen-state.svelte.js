@@ -3,7 +3,6 @@
 // call these methods; the host bridge and the viewer come in from outside.
 import { tick } from "svelte";
 import { markLoadEnd, markLoadStart, markStage } from "../load-marks.js";
-import { unpackModelFile } from "../model-file.js";
 import { freeBuffer } from "../viewer/free-memory.js";
 import { isModelRefusal } from "../viewer/limits.js";
 import {
@@ -18,6 +17,7 @@ import { failureMessage, failureTexts } from "./failure-text.js";
 import { askLaunchModel } from "./launch-question.js";
 import { LoadProgress } from "./load-progress.svelte.js";
 import { modelCount } from "./model-entries.js";
+import { readFromDialog, readFromPath, readRecordOnce } from "./model-reads.js";
 import { PictureChoices } from "./picture-choices.svelte.js";
 import { sideFilesOf } from "./side-file-reader.js";
 import { ViewerSlot } from "./viewer-slot.js";
@@ -110,11 +110,8 @@ export class ScreenState {
         return;
       }
       markStage("decoded");
-      if (file != null) this.loadProgress.decoded();
-      if (file == null) {
-        onNothing();
-        return;
-      }
+      if (file == null) return onNothing();
+      this.loadProgress.decoded();
       await this.#showModel(load, file);
     } catch (failure) {
       if (this.#isCurrent(load)) this.showError(failure);
@@ -130,28 +127,22 @@ export class ScreenState {
 
   // The launch file is asked for before the screen shows any sign of loading.
   async loadLaunchModel() {
-    let record = null;
+    let read = null;
     const ask = (this.#launchAsk = new AbortController());
     try {
-      record = await askLaunchModel(this.#host, ask.signal, this.#hearTransfer);
+      const record = await askLaunchModel(this.#host, ask.signal, this.#hearTransfer);
+      if (record != null) read = readRecordOnce(record);
     } catch (failure) {
       this.showError(failure);
     } finally {
       if (this.#launchAsk === ask) this.#launchAsk = null;
     }
-    if (record == null) {
+    if (read == null) {
       // A question given up on leaves the bar to the load that took its place.
       if (!ask.signal.aborted) this.loadProgress.end();
       return markLoadEnd();
     }
-    // The record's base64 text is as big as the file and a third: it is let go once decoded.
-    await this.load({
-      read: async () => {
-        const taken = record;
-        record = null;
-        return unpackModelFile(taken, "");
-      },
-    });
+    await this.load({ read });
   }
 
   async listenForOpenFile() {
@@ -169,31 +160,14 @@ export class ScreenState {
   async openPath(path) {
     this.#clearMessages();
     markLoadStart("path-asked");
-    await this.load({
-      read: async (signal) => {
-        const record = await this.#host.invoke(
-          "read_model_path",
-          { filePath: path },
-          { signal, onProgress: this.#hearTransfer },
-        );
-        markStage("answer");
-        return unpackModelFile(record, path);
-      },
-    });
+    await this.load({ read: readFromPath(this.#host, path, this.#hearTransfer) });
   }
 
   async openFromDialog() {
     if (this.isLoading) return;
     this.#clearMessages();
     await this.load({
-      read: async (signal) => {
-        const record = await this.#host.invoke(
-          "open_model_file",
-          {},
-          { signal, onProgress: this.#hearTransfer },
-        );
-        return record == null ? null : unpackModelFile(record, "");
-      },
+      read: readFromDialog(this.#host, this.#hearTransfer),
       onNothing: () => (this.statusText = this.currentFileName ? READY_STATUS : IDLE_STATUS),
     });
   }
@@ -210,9 +184,8 @@ export class ScreenState {
   pickModel(index) {
     if (!this.viewer || index === this.selectedModelIndex) return;
     try {
-      const stats = this.viewer.selectModel(index);
+      this.currentStats = this.viewer.selectModel(index);
       this.selectedModelIndex = index;
-      this.currentStats = stats;
     } catch (failure) {
       this.showError(failure);
     }
