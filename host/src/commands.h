@@ -44,7 +44,7 @@ struct CommandContext {
     SideFileAccess* side_files = nullptr;
     // The launch file's record read ahead from start-up on, when there is one. Shared with the
     // thread that waits for it.
-    std::shared_ptr<LaunchPrefetch> launch_prefetch;
+    std::shared_ptr<LaunchPrefetch> launch_prefetch{};
 };
 
 // Every way a model file reaches the page reads it here: the memory check, then the read and

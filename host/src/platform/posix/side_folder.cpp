@@ -60,9 +60,8 @@ UniqueFd::~UniqueFd() {
 
 std::expected<SideFolder, int> SideFolder::of_model(std::string_view model_path) {
     if (model_path.find('\0') != std::string_view::npos) return std::unexpected(EINVAL);
-    std::string folder = std::filesystem::path(model_path).parent_path().string();
-    if (folder.empty()) folder = ".";
-    UniqueFd fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const std::filesystem::path folder = std::filesystem::path(model_path).parent_path();
+    UniqueFd fd(::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0) return std::unexpected(errno);
     return SideFolder(std::move(fd));
 }
