@@ -8,7 +8,6 @@ const IMPORTERS = {
   mtl: () => import("three/examples/jsm/loaders/MTLLoader.js"),
   ply: () => import("three/examples/jsm/loaders/PLYLoader.js"),
   gltf: () => import("three/examples/jsm/loaders/GLTFLoader.js"),
-  "3mf": () => import("three/examples/jsm/loaders/3MFLoader.js"),
   zip: () => import("fflate"),
 };
 

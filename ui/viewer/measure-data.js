@@ -3,7 +3,7 @@
 // and the shown geometry keeps its own.
 import { Matrix4 } from "three";
 import { fileFrameOf } from "./orientation.js";
-import { isOwnArray, packedPositions } from "./packed-positions.js";
+import { packedPositions } from "./packed-positions.js";
 
 // Returns the meshes of `object` (a part, framed or not) for measureMeshes.
 export function collectMeshData(object) {
@@ -27,5 +27,5 @@ export function collectMeshData(object) {
 // Positions of their own, since they are handed to the measuring worker.
 function plainPositions(attribute) {
   const positions = packedPositions(attribute);
-  return isOwnArray(attribute, positions) ? positions.slice(0, attribute.count * 3) : positions;
+  return positions === attribute.array ? positions.slice(0, attribute.count * 3) : positions;
 }

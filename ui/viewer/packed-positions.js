@@ -2,7 +2,7 @@
 // quantised or normalised integers).
 
 // The attribute's own array when it is laid out so already, else a packed copy; a caller that
-// hands the result on or changes it copies it first (see `isOwnArray`).
+// hands the result on or changes it copies it first.
 export function packedPositions(attribute) {
   if (isPacked(attribute)) return attribute.array;
   const positions = new Float32Array(attribute.count * 3);
@@ -12,10 +12,6 @@ export function packedPositions(attribute) {
     positions[i * 3 + 2] = attribute.getZ(i);
   }
   return positions;
-}
-
-export function isOwnArray(attribute, positions) {
-  return positions === attribute.array;
 }
 
 function isPacked(attribute) {
