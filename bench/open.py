@@ -11,6 +11,10 @@ Without --program it builds a release-optimised program with the test probe into
 (the probe is how the marks are read; it adds a socket and nothing else). The model files are
 made by bench/model_files.py into the cache folder (default ~/.cache/vorn-bench).
 
+Beside the cube, each run also starts bench/webkit_floor.c (compiled into the cache folder): the
+least a WebKitGTK 6.0 program does to draw one WebGL frame in a 1200x800 window, timed the same
+way. It shows how much of the cube's time is WebKitGTK's own start-up and how much is ours.
+
 Memory: the viewer's is the proportional set size (PSS) summed over the program and every web
 process it started, sampled every 50 ms; f3d's is its peak resident size from the kernel.
 """
@@ -33,7 +37,11 @@ sys.path.insert(0, str(ROOT / "bench"))
 
 import model_files  # noqa: E402
 import process_tree  # noqa: E402
+import webkit_floor  # noqa: E402
 from harness import Desktop  # noqa: E402
+
+# The row beside which the WebKitGTK floor program runs: the smallest file, all start-up.
+FLOOR_BESIDE = "cube-stl"
 
 # The rows, in order, and what each is measured against: f3d on the same file, or our own open
 # of another file (the 3MF against an STL of the same triangle count, which f3d 1.3 cannot open).
@@ -57,6 +65,8 @@ STAGES = [
     ("first frame drawn", "model-drawn"),
 ]
 TIMEOUT = 180.0
+FLOOR_STAGES = [(label, key) for label, key in STAGES
+                if key in ("window", "page", "first-paint", "model-drawn")]
 
 READ_MARKS = r"""
 const marks = performance.getEntriesByType("mark").filter((m) => m.name.startsWith("vorn:"));
@@ -258,6 +268,9 @@ def main():
     needed = list(dict.fromkeys(name for row in rows for name in row if name != "f3d"))
     paths = model_files.ensure(args.cache, needed, log=lambda text: print(text, file=sys.stderr))
 
+    floor_program = webkit_floor.build(args.cache) if FLOOR_BESIDE in needed else None
+    floors = []
+
     ours = {name: [] for name in needed}
     theirs = {name: [] for name, reference in rows if reference == "f3d"}
     with Desktop("bench-open") as desktop:
@@ -267,6 +280,8 @@ def main():
         open_in_viewer(desktop, program, paths[warm or needed[0]], desktop.folder / "warm")
         if warm:
             open_in_f3d(desktop, paths[warm], desktop.folder)
+        if floor_program:
+            webkit_floor.run(desktop, floor_program)
         for run in range(args.runs):
             for name in needed:
                 print(f"run {run + 1}/{args.runs}: {name}", file=sys.stderr)
@@ -287,6 +302,13 @@ def main():
                         print(f"  f3d {seconds:.2f} s, peak {peak / 1e6:.0f} MB", file=sys.stderr)
                     except RuntimeError as failure:
                         print(f"  f3d failed, left out: {failure}", file=sys.stderr)
+                if name == FLOOR_BESIDE and floor_program:
+                    try:
+                        floors.append(webkit_floor.run(desktop, floor_program))
+                        print(f"  WebKitGTK floor {floors[-1]['model-drawn'] / 1000:.2f} s",
+                              file=sys.stderr)
+                    except (RuntimeError, subprocess.TimeoutExpired) as failure:
+                        print(f"  WebKitGTK floor failed, left out: {failure}", file=sys.stderr)
 
     with open("/proc/loadavg") as load:
         print(f"\nopen of a model file, cold start until drawn, median of {args.runs} "
@@ -322,7 +344,22 @@ def main():
             values = [r[2][key] for r in ours[name] if key in r[2]]
             cells.append(f"{median(values):.0f}" if values else "-")
         print(f"| {label} | " + " | ".join(cells) + " |")
+    if floors:
+        print_floor(floors, ours[FLOOR_BESIDE], theirs.get(FLOOR_BESIDE, []), args.runs)
     return 0
+
+
+def print_floor(floors, ours, theirs, runs):
+    """The cube's stages beside the WebKitGTK floor program's, and f3d's whole time."""
+    print(f"\nstart-up floor: a minimal WebKitGTK 6.0 program drawing one WebGL frame in a "
+          f"1200x800 window, beside our open of the cube, ms from process start (median of "
+          f"{runs}); f3d on the cube: {median([r[0] for r in theirs]) * 1000:.0f} ms\n")
+    print("| stage | WebKitGTK floor | ours, cube | ours beyond the floor |")
+    print("|---|---|---|---|")
+    for label, key in FLOOR_STAGES:
+        floor = median([r[key] for r in floors if key in r])
+        cube = median([r[2][key] for r in ours if key in r[2]])
+        print(f"| {label} | {floor:.0f} | {cube:.0f} | {cube - floor:+.0f} |")
 
 
 if __name__ == "__main__":
