@@ -56,8 +56,11 @@ export function createViewer(
   const camera = new PerspectiveCamera(CAMERA_FOV, 1, CAMERA_NEAR, CAMERA_FAR);
   camera.position.set(...CAMERA_START);
 
-  const renderer = createRenderer();
-  renderer.setPixelRatio(Math.min(window.devicePixelRatio || 1, MAX_PIXEL_RATIO));
+  const pixelRatio = Math.min(window.devicePixelRatio || 1, MAX_PIXEL_RATIO);
+  const startSize = viewSize(container);
+  const renderer = createRenderer(startSize, pixelRatio);
+  // Sets the pixel ratio without resizing the canvas, which already has this size.
+  renderer.setDrawingBufferSize(startSize.width, startSize.height, pixelRatio);
   renderer.outputColorSpace = SRGBColorSpace;
   container.append(renderer.domElement);
 
@@ -150,8 +153,7 @@ export function createViewer(
   let loadedFileName = "";
 
   function resize() {
-    const width = Math.max(container.clientWidth, 1);
-    const height = Math.max(container.clientHeight, 1);
+    const { width, height } = viewSize(container);
     camera.aspect = width / height;
     camera.updateProjectionMatrix();
     renderer.setSize(width, height);
@@ -248,10 +250,18 @@ export function createViewer(
   return viewer;
 }
 
+function viewSize(container) {
+  return { width: Math.max(container.clientWidth, 1), height: Math.max(container.clientHeight, 1) };
+}
+
 // The context is made here rather than by three.js, which always asks for an alpha channel:
 // the canvas is opaque, and a missing WebGL 2 becomes one plain message instead of a log entry.
-function createRenderer() {
+// The canvas has the view's size before its context is made, as three.js will size it: resizing
+// a WebGL canvas afterwards makes its drawing buffers anew, which costs as much as making them.
+function createRenderer({ width, height }, pixelRatio) {
   const canvas = document.createElement("canvas");
+  canvas.width = Math.floor(width * pixelRatio);
+  canvas.height = Math.floor(height * pixelRatio);
   // The stencil buffer fills a section's cut faces.
   const options = {
     antialias: true,

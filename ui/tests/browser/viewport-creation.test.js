@@ -184,6 +184,45 @@ describe("size tracking", () => {
     },
   );
 
+  // Resizing a WebGL canvas makes its drawing buffers anew: a view made in a container that keeps
+  // its size has its buffers made once, at that size, with its context.
+  test.for([1, 2])(
+    "the drawing buffer is made once, at pixel ratio %f",
+    async (ratio, { openTestPage }) => {
+      await open(openTestPage, {
+        deviceScaleFactor: ratio === 1 ? undefined : ratio,
+        createViewer: false,
+      });
+      const sizes = await page.evaluate(async () => {
+        const sizes = [];
+        const prototype = HTMLCanvasElement.prototype;
+        const getContext = prototype.getContext;
+        prototype.getContext = function (...args) {
+          sizes.push(["context", this.width, this.height]);
+          return getContext.apply(this, args);
+        };
+        for (const name of ["width", "height"]) {
+          const property = Object.getOwnPropertyDescriptor(prototype, name);
+          Object.defineProperty(prototype, name, {
+            ...property,
+            set(value) {
+              if (value !== property.get.call(this)) sizes.push([name, value]);
+              property.set.call(this, value);
+            },
+          });
+        }
+        window.viewer = window.testbed.createViewer(document.getElementById("viewport"));
+        await window.testbed.nextFrames(3);
+        return sizes;
+      });
+      expect(sizes).toEqual([
+        ["width", 640 * ratio],
+        ["height", 480 * ratio],
+        ["context", 640 * ratio, 480 * ratio],
+      ]);
+    },
+  );
+
   // device pixel ratio, renderer pixel ratio, drawing buffer for the 640 by 480 container.
   const RATIOS = [
     [3, 2, [1280, 960]],
