@@ -105,7 +105,7 @@ export function createOffPageParser({
     waiting = null;
   }
 
-  return { warm, parse, dispose };
+  return { parse, dispose };
 }
 
 // `promise`, or the signal's reason once it aborts first (after `onAbort`).

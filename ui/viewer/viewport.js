@@ -40,7 +40,8 @@ const defaultImporter = { importModel, disposeParts };
 // `gridLine`, and for the lines of the display modes `edge` and `wire`, as CSS colour texts);
 // `importer` supplies importModel and disposeParts; `onLinesBuilt(seconds, mode)` hears how long
 // the lines of a display mode took to build; `offPage` parses big files in a worker (see
-// off-page-parse.js), by default one started with the view so that it is ready for the first file.
+// off-page-parse.js), by default one whose worker starts with the first big file: started with the
+// view, it would compete with the start-up for the processor.
 //
 // Nothing is drawn unless asked for: whatever changes what the view shows calls
 // viewer.requestFrame(), and one frame is drawn on the next animation frame. Tools that change the
@@ -49,7 +50,6 @@ export function createViewer(
   container,
   { colors, importer = defaultImporter, onLinesBuilt, offPage = createOffPageParser() },
 ) {
-  offPage?.warm();
   const scene = new Scene();
   scene.background = new Color(colors.background);
 
