@@ -10,7 +10,7 @@ export const OFF_PAGE_FROM_BYTES = 1024 * 1024;
 
 const FORMATS = new Set(["stl", "ply", "obj"]);
 
-function startParseWorker() {
+export function startParseWorker() {
   return new Worker(new URL("./parse-worker.js", import.meta.url), { type: "module" });
 }
 
@@ -40,7 +40,8 @@ export function createOffPageParser({
   fromBytes = OFF_PAGE_FROM_BYTES,
 } = {}) {
   if (createWorker === startParseWorker && typeof Worker === "undefined") return null;
-  // A worker started ahead of the next file, so that its modules are loaded when the file comes.
+  // A worker that has parsed a file, or replaces one given up, waiting for the next file; the first
+  // is started by the first file that comes.
   let waiting = null;
   // Set once a worker could not start: the page parses from then on.
   let unavailable = false;

@@ -4,6 +4,7 @@ import * as THREE from "three";
 import * as viewport from "../../../viewer/viewport.js";
 import * as framing from "../../../viewer/framing.js";
 import * as importing from "../../../viewer/import.js";
+import * as offPageParse from "../../../viewer/off-page-parse.js";
 import { measurePart } from "../../../viewer/part-measures.js";
 import * as picture from "../../../viewer/picture.js";
 import { readViewColors } from "../../../screen/view-colors.js";
@@ -83,6 +84,7 @@ window.testbed = {
   createViewer,
   ...framing,
   importing,
+  offPageParse,
   picture,
   fromBase64,
   nextFrames,
