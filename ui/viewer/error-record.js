@@ -1,6 +1,17 @@
 // A failure as plain data, so that it can cross from a worker to the page and be thrown there
 // again with the same kind and text.
-const KINDS = { Error, RangeError, TypeError, SyntaxError, ReferenceError, EvalError, URIError };
+import { ModelRefusal } from "./limits.js";
+
+const KINDS = {
+  Error,
+  RangeError,
+  TypeError,
+  SyntaxError,
+  ReferenceError,
+  EvalError,
+  URIError,
+  ModelRefusal,
+};
 
 export function errorRecord(error) {
   // Anything else thrown is passed on as it is where it can cross, as its text where it cannot.

@@ -16,7 +16,7 @@ import {
   sideBufferError,
 } from "./side-file-resources.js";
 import { fileExtension } from "./file-names.js";
-import { parseThreeMf } from "./threemf.js";
+import { offPageUnpacker, parseThreeMf } from "./threemf.js";
 import { supportedExtensions } from "../formats.js";
 
 export { NON_NUMERIC_COORDINATES_MESSAGE };
@@ -41,7 +41,10 @@ export async function importModel(
 ) {
   const extension = fileExtension(fileName);
   if (extension === "3mf") {
-    const objects = await withExactBuffer(bytes, (buffer) => parseThreeMf(buffer, manager, signal));
+    const unpack = offPageUnpacker(offPage, { signal, onProgress });
+    const objects = await withExactBuffer(bytes, (buffer) =>
+      parseThreeMf(buffer, manager, signal, { unpack }),
+    );
     throwIfAbortedFreeing(signal, objects);
     return withCleanupOnFailure(objects, () => {
       // Plates show their objects where the build places them, so they are copied before each

@@ -1,6 +1,8 @@
 // Big files of the simple formats are parsed in a worker, so that the page keeps drawing and its
 // activity indicator keeps turning while they parse. The page hands the file's buffer over and
-// gets the geometry's arrays back, neither copied; it then makes the scene objects of them.
+// gets the geometry's arrays back, neither copied; it then makes the scene objects of them. Of a
+// 3MF package the worker does what needs no DOM (see threemf-unpack.js) and hands back the
+// entries and the scanned mesh lists, the page parsing the rest of its XML.
 import { errorFromRecord } from "./error-record.js";
 import { geometryFromRecord } from "./geometry-record.js";
 import { PARSER_STOPPED_MESSAGE } from "./messages.js";
@@ -8,7 +10,7 @@ import { PARSER_STOPPED_MESSAGE } from "./messages.js";
 // Smaller files parse on the page in a few milliseconds, less than a worker's round trip.
 export const OFF_PAGE_FROM_BYTES = 1024 * 1024;
 
-const FORMATS = new Set(["stl", "ply", "obj"]);
+const FORMATS = new Set(["stl", "ply", "obj", "3mf"]);
 
 export function startParseWorker() {
   return new Worker(new URL("./parse-worker.js", import.meta.url), { type: "module" });
@@ -50,7 +52,8 @@ export function createOffPageParser({
     if (!waiting && !unavailable) waiting = startJob(createWorker);
   }
 
-  // Resolves with { geometry } made from the worker's arrays; with { buffer } when the worker
+  // Resolves with { geometry } made from the worker's arrays; for a 3MF package with { unpacked },
+  // what unpackThreeMf gives; with { buffer } when the worker
   // hands the file back for the page to parse (an OBJ file its reader declines), the buffer then
   // being the caller's; or with null when this file is not for a worker or no worker came up, the
   // caller's buffer untouched. Rejects with the parse's own failure, or with the signal's reason
@@ -89,6 +92,7 @@ export function createOffPageParser({
         else worker.terminate();
         if (data.error) end(reject, errorFromRecord(data.error));
         else if (data.declined) end(resolve, { buffer: data.buffer });
+        else if (data.unpacked) end(resolve, { unpacked: data.unpacked });
         else end(resolve, { geometry: geometryFromRecord(data.record) });
       };
       worker.onerror = (event) => {

@@ -1,13 +1,16 @@
 // Parses a file of a simple format away from the page's thread, so that the page keeps drawing
 // during a big load. The file's buffer comes in and the geometry's arrays go back as transfers:
 // neither is copied. A file the worker's OBJ reader declines goes back whole for the page's full
-// loader.
+// loader. Of a 3MF package the worker unzips the entries and scans the mesh lists, which go back
+// as transfers too; the page reads the rest, which needs the DOM.
 import { PLYLoader } from "three/examples/jsm/loaders/PLYLoader.js";
 import { STLLoader } from "three/examples/jsm/loaders/STLLoader.js";
 import { freeBuffer } from "./free-memory.js";
 import { geometryToRecord } from "./geometry-record.js";
 import { plyGeometry, simpleObjGeometry, stlGeometry } from "./mesh-geometry.js";
 import { errorRecord } from "./error-record.js";
+import { unpackThreeMf, unpackedBuffers } from "./threemf-unpack.js";
+import * as zip from "fflate";
 
 const GEOMETRY_OF = {
   stl: (buffer) => stlGeometry(buffer, STLLoader),
@@ -19,6 +22,10 @@ const GEOMETRY_OF = {
 const PARSED = 0.8;
 
 self.onmessage = ({ data: { extension, buffer } }) => {
+  if (extension === "3mf") {
+    unpack(buffer);
+    return;
+  }
   let geometry;
   try {
     geometry = GEOMETRY_OF[extension](buffer);
@@ -43,5 +50,19 @@ self.onmessage = ({ data: { extension, buffer } }) => {
   const { record, transfer } = geometryToRecord(geometry);
   self.postMessage({ record }, transfer);
 };
+
+async function unpack(buffer) {
+  let unpacked;
+  try {
+    unpacked = await unpackThreeMf(buffer, zip, { scan: true });
+  } catch (error) {
+    self.postMessage({ error: errorRecord(error) });
+    return;
+  } finally {
+    freeBuffer(buffer);
+  }
+  self.postMessage({ progress: PARSED });
+  self.postMessage({ unpacked }, unpackedBuffers(unpacked));
+}
 
 self.postMessage({ ready: true });

@@ -36,12 +36,18 @@ function holdsDocumentType(bytes) {
 }
 
 // Throws the refusal for the first limit that the parser would pass on `entries`, the package it
-// is about to be given.
-export function refuseOversizedBuild(entries) {
-  const tally = countBuild(entries);
-  if (tally.items > MAX_BUILD_ITEMS) throw refusals.buildItems(tally.items);
-  if (tally.copies > MAX_OBJECT_COPIES) throw refusals.objectCopies(tally.copies);
-  if (tally.triangles > MAX_BUILD_TRIANGLES) throw refusals.buildTriangles(tally.triangles);
+// is about to be given; `tally` is countBuild's of those entries where it was made before.
+export function refuseOversizedBuild(entries, tally = countBuild(entries)) {
+  const refusal = buildRefusal(tally);
+  if (refusal !== null) throw refusal;
+}
+
+// The refusal for the first limit that a build of `tally` passes, or null.
+export function buildRefusal(tally) {
+  if (tally.items > MAX_BUILD_ITEMS) return refusals.buildItems(tally.items);
+  if (tally.copies > MAX_OBJECT_COPIES) return refusals.objectCopies(tally.copies);
+  if (tally.triangles > MAX_BUILD_TRIANGLES) return refusals.buildTriangles(tally.triangles);
+  return null;
 }
 
 // Follows the 3MF parser's own order of work: it builds every object of every model part it

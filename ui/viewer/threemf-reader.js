@@ -9,10 +9,10 @@ import { TextureLoader } from "three";
 import { buildItems, buildObjects } from "./threemf-build.js";
 import { scanMeshLists } from "./threemf-mesh-scan.js";
 import { readModelNode } from "./threemf-resources.js";
+import { MODEL_PART } from "./threemf-unpack.js";
 
 const RELATIONSHIPS = /_rels\/.rels$/;
 const MODEL_RELATIONSHIPS = /3D\/_rels\/.*\.model\.rels$/;
-const MODEL_PART = /^3D\/.*\.model$/;
 const TEXTURE_PART = /^3D\/Textures?\/.*/;
 
 // Reads the package `entries` (name → bytes, in archive order). `scanned` may hold the scans of

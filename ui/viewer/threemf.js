@@ -2,14 +2,13 @@
 // Production Extension) are first rewritten in memory into one model part, because the 3MF
 // parser shows only the root part's build and resolves object ids in one package-wide table.
 import { loadModule } from "./loaders.js";
-import { refusals, unzipBudget } from "./limits.js";
 import { refuseDocumentTypes, refuseOversizedBuild } from "./threemf-budget.js";
 import { readThreeMf } from "./threemf-reader.js";
 import { dressSlicerProject } from "./slicer-project.js";
 import { findModelTarget, isModelPart, parseXml, partLookup } from "./threemf-parts.js";
 import { endOf } from "./threemf-scan.js";
 import { threeMfUnit } from "./threemf-unit.js";
-import { unzipWithinBudgetNatively } from "./unzip.js";
+import { unpackThreeMf, unzipPackage } from "./threemf-unpack.js";
 import { releasingXmlDocuments } from "./xml-documents.js";
 
 const PRODUCTION_NAMESPACE = "http://schemas.microsoft.com/3dmanufacturing/production/2015/06";
@@ -21,14 +20,19 @@ const P_PATH = new TextEncoder().encode("p:path");
 // document type declarations and counted, so a hostile package is refused with a message rather
 // than taking the page's memory. The reader works on those entries; the package is not unzipped
 // again. Once `signal` aborts, the work stops at its next step. `read` turns entries into the
-// build's group.
-export async function parseThreeMf(buffer, manager, signal, read = readThreeMf) {
-  const entries = await unzipPackage(buffer);
+// build's group; `unpack(buffer)` does the work that needs no DOM (see threemf-unpack.js): by
+// default here on the page; `offPageUnpacker` hands it to the parse worker.
+export async function parseThreeMf(
+  buffer,
+  manager,
+  signal,
+  { read = readThreeMf, unpack = unpackOnPage } = {},
+) {
+  const { entries, tally, scanned } = await unpack(buffer);
   signal?.throwIfAborted();
-  refuseDocumentTypes(entries);
   // Every step that parses XML lets go of its documents when it ends (see xml-documents.js).
   const flattened = releasingXmlDocuments(() => flattenEntries(entries));
-  const readReleasing = (files) => releasingXmlDocuments(() => read(files, manager));
+  const readReleasing = (files, scans) => releasingXmlDocuments(() => read(files, manager, scans));
   // Slicer projects keep colours and plates where the reader does not look.
   const show = (group) =>
     releasingXmlDocuments(() => {
@@ -36,19 +40,20 @@ export async function parseThreeMf(buffer, manager, signal, read = readThreeMf) 
       return withUnit(splitThreeMfGroup(group), threeMfUnit(entries));
     });
   if (flattened === null) {
-    refuseOversizedBuild(entries);
-    return show(readReleasing(entries));
+    refuseOversizedBuild(entries, tally);
+    return show(readReleasing(entries, scanned));
   }
+  // The scans are of the parts as written, which the rewrite replaced.
   refuseOversizedBuild(flattened);
   let group;
   try {
-    group = readReleasing(flattened);
+    group = readReleasing(flattened, {});
   } catch (error) {
     // The rewrite may have produced something the reader rejects; the package as written may
     // still show. When it fails too, the first error is the one that describes the real file.
     try {
-      refuseOversizedBuild(entries);
-      group = readReleasing(entries);
+      refuseOversizedBuild(entries, tally);
+      group = readReleasing(entries, scanned);
     } catch {
       throw error;
     }
@@ -56,26 +61,28 @@ export async function parseThreeMf(buffer, manager, signal, read = readThreeMf) 
   return show(group);
 }
 
+// The reader scans the mesh lists of the parts it reads as it goes.
+async function unpackOnPage(buffer) {
+  return unpackThreeMf(buffer, await loadModule("zip"));
+}
+
+// An unpack for parseThreeMf that hands the package to `offPage` (see off-page-parse.js), which
+// scans the mesh lists as well; where it does not take the file, the page unpacks it. The buffer
+// may be handed over: the caller must not read it again.
+export function offPageUnpacker(offPage, { signal, onProgress } = {}) {
+  return async (buffer) => {
+    const parsed = await offPage?.parse("3mf", buffer, { signal, onProgress });
+    return parsed?.unpacked ?? unpackOnPage(buffer);
+  };
+}
+
 // Returns a new package buffer with a single model part, or null when the package needs no
 // flattening or cannot be flattened.
 export async function flattenThreeMfPackage(buffer) {
-  const entries = await unzipPackage(buffer);
+  const entries = await unzipPackage(buffer, await loadModule("zip"));
   refuseDocumentTypes(entries);
   const flattened = releasingXmlDocuments(() => flattenEntries(entries));
   return flattened === null ? null : zipStored(flattened);
-}
-
-async function unzipPackage(buffer) {
-  const zip = await loadModule("zip");
-  const bytes = new Uint8Array(buffer);
-  const budget = unzipBudget(bytes.length);
-  return unzipWithinBudgetNatively(
-    zip,
-    bytes,
-    budget,
-    () => refusals.unzip(budget, bytes.length),
-    refusals.unzipPastDeclared,
-  );
 }
 
 // The flattened package is stored without compression.

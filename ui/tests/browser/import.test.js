@@ -96,10 +96,16 @@ describe("3MF under the content policy", () => {
     ]);
   });
 
-  test("reads every catalogued package as three.js's 3MF parser did", async ({ page }) => {
+  test("reads every catalogued package as three.js's 3MF parser did, on the page and with the parse worker", async ({
+    page,
+  }) => {
     const readings = await page.evaluate(() => window.testbed.threeMfReadings());
     expect(readings.length).toBeGreaterThan(60);
     expect(readings.filter(({ ours }) => ours.parts?.length > 0).length).toBeGreaterThan(40);
-    for (const { label, ours, theirs } of readings) expect(ours, label).toEqual(theirs);
+    for (const { label, ours, throughWorker, handedOver, theirs } of readings) {
+      expect(ours, label).toEqual(theirs);
+      expect(throughWorker, label).toEqual(theirs);
+      expect(handedOver, label).toEqual([true]);
+    }
   });
 });

@@ -1,7 +1,8 @@
 // The parse worker against the page's own parse, in a real browser under the product's content
-// policy: for every fixture of the simple formats the same parts, names, counts, bounds, every
-// array to the bit, and the same failures with the same texts; the file's buffer handed over, not
-// copied; an aborted parse ends with the signal's reason; and without a worker the page parses.
+// policy: for every fixture of the simple formats and for 3MF packages the same parts, names,
+// counts, bounds, every array to the bit, and the same failures with the same texts; the file's
+// buffer handed over, not copied; an aborted parse ends with the signal's reason; and without a
+// worker the page parses.
 import { describe, expect } from "vitest";
 import { contentPolicyFor } from "./content-policy.js";
 import { browserTest } from "./fixtures.js";
@@ -30,6 +31,10 @@ const DECLINED = new Set([
   "noise.obj",
 ]);
 
+// 3MF packages that both ways refuse: not a zip, a cut zip, a mesh neither the scan nor the XML
+// parser reads, a document type, a build over the limits.
+const REFUSED = ["not-a-zip.3mf", "cut-zip.3mf", "cut-mesh.3mf", "doctype.3mf", "many-items.3mf"];
+
 describe("parsing in a worker", () => {
   test("gives what the page's parse gives, for every fixture", async ({ page }) => {
     const files = await page.evaluate(() => window.testbed.files);
@@ -43,6 +48,7 @@ describe("parsing in a worker", () => {
       expect(inWorker, name).toEqual(onPage);
       expect(handedOver, name).toBe(true);
       if (onPage.error) failures++;
+      if (name.endsWith(".3mf")) expect(Boolean(onPage.error), name).toBe(REFUSED.includes(name));
       // The worker reports the parse done before the bounds; a file it gives back reports
       // nothing.
       if (DECLINED.has(name)) expect(shares, name).toEqual([]);
@@ -53,10 +59,18 @@ describe("parsing in a worker", () => {
     expect(files.length - failures).toBeGreaterThan(10);
   });
 
-  test.for(["before", "starting", "parsing"])(
-    "stops a parse aborted %s with the signal's reason, and parses the next file",
-    async (when, { page }) => {
-      const result = await page.evaluate((moment) => window.testbed.abortedInWorker(moment), when);
+  test.for(
+    ["before", "starting", "sent", "parsing"].flatMap((when) => [
+      [when, "stl"],
+      [when, "3mf"],
+    ]),
+  )(
+    "stops a parse aborted %s (%s) with the signal's reason, and parses the next file",
+    async ([when, extension], { page }) => {
+      const result = await page.evaluate(
+        ([moment, kind]) => window.testbed.abortedInWorker(moment, kind),
+        [when, extension],
+      );
       expect(result).toEqual({
         outcome: { error: "the signal's reason" },
         next: { vertices: 36, faces: 12, boundingBox: { x: 1, y: 2, z: 3 } },

@@ -11,10 +11,13 @@ export function readWithThreeParser(entries, manager) {
   return new ThreeMFLoader(manager).parse(zipSync(entries, { level: 0 }).buffer);
 }
 
-export async function threeMfOutcome(bytes, read) {
+// `unpack`, where given, does the reading's first half (see threemf-unpack.js) another way.
+export async function threeMfOutcome(bytes, read, unpack) {
   const buffer = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
   try {
-    return { parts: describeParts(await parseThreeMf(buffer, undefined, undefined, read)) };
+    return {
+      parts: describeParts(await parseThreeMf(buffer, undefined, undefined, { read, unpack })),
+    };
   } catch (error) {
     return { error: `${error.name}: ${errorText(error.message)}` };
   }

@@ -1,5 +1,8 @@
+import * as zip from "fflate";
 import { describe, expect, it } from "vitest";
+import { errorFromRecord, errorRecord } from "../../viewer/error-record.js";
 import { readThreeMf } from "../../viewer/threemf-reader.js";
+import { unpackThreeMf, unpackedBuffers } from "../../viewer/threemf-unpack.js";
 import { scanMeshLists } from "../../viewer/threemf-mesh-scan.js";
 import { readWithThreeParser, threeMfOutcome } from "../shared/threemf-differential.js";
 import { text } from "./fixtures/models.js";
@@ -26,12 +29,35 @@ const cases = [
   ["a package that inflates a thousandfold", inflatingPackage(2 * MB)],
 ];
 
+// Structured cloning gives Node's typed arrays; the page's, under jsdom, are of another realm.
+function inPageRealm(value) {
+  if (ArrayBuffer.isView(value)) return new globalThis[value.constructor.name](value.buffer);
+  if (value === null || typeof value !== "object") return value;
+  const copy = Array.isArray(value) ? [] : {};
+  for (const key of Object.keys(value)) copy[key] = inPageRealm(value[key]);
+  return copy;
+}
+
+// The parse worker's half of the reading, here: the package scanned, and what it hands over, or
+// its failure, crossing as the worker's message does.
+async function unpackAsTheWorker(buffer) {
+  let unpacked;
+  try {
+    unpacked = await unpackThreeMf(structuredClone(buffer), zip, { scan: true });
+  } catch (error) {
+    throw errorFromRecord(structuredClone(errorRecord(error)));
+  }
+  return inPageRealm(structuredClone(unpacked, { transfer: unpackedBuffers(unpacked) }));
+}
+
 describe("the reader gives what three.js's 3MF parser gave", () => {
   it.each(cases)(
     "%s",
     async (_label, bytes) => {
-      const ours = await threeMfOutcome(bytes, readThreeMf);
-      expect(ours).toEqual(await threeMfOutcome(bytes, readWithThreeParser));
+      const theirs = await threeMfOutcome(bytes, readWithThreeParser);
+      expect(await threeMfOutcome(bytes, readThreeMf)).toEqual(theirs);
+      // The same with the unzip and the mesh scans made in the parse worker.
+      expect(await threeMfOutcome(bytes, readThreeMf, unpackAsTheWorker)).toEqual(theirs);
     },
     60_000,
   );

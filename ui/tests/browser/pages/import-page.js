@@ -2,6 +2,8 @@
 import { disposeParts, importModel } from "../../../viewer/import.js";
 import { glb, gltfText, triangleGltf } from "../../unit/fixtures/models.js";
 import { pngBytes, texturedThreeMf } from "./textured-threemf.js";
+import { createOffPageParser } from "../../../viewer/off-page-parse.js";
+import { offPageUnpacker } from "../../../viewer/threemf.js";
 import { readThreeMf } from "../../../viewer/threemf-reader.js";
 import { readWithThreeParser, threeMfOutcome } from "../../shared/threemf-differential.js";
 import { threeMfCatalogue } from "../../unit/fixtures/threemf-catalogue.js";
@@ -95,7 +97,19 @@ async function importSummary(name, bytes) {
   }
 }
 
-// Every catalogued 3MF package read by the viewer's reader and by three.js's parser.
+// The parse worker's half of a reading (see threemf-unpack.js), noting whether the worker took the
+// package's buffer; a page without the worker would read it all on the page.
+const inWorker = offPageUnpacker(createOffPageParser({ fromBytes: 0 }));
+async function unpackInWorker(buffer, handedOver) {
+  try {
+    return await inWorker(buffer);
+  } finally {
+    handedOver.push(buffer.byteLength === 0);
+  }
+}
+
+// Every catalogued 3MF package read by the viewer's reader, by the same with its first half in the
+// parse worker, and by three.js's parser.
 async function threeMfReadings() {
   const cases = [
     ...threeMfCatalogue({ picture: await pngBytes() }),
@@ -103,9 +117,14 @@ async function threeMfReadings() {
   ];
   const readings = [];
   for (const [label, bytes] of cases) {
+    const handedOver = [];
     readings.push({
       label,
       ours: await threeMfOutcome(bytes, readThreeMf),
+      throughWorker: await threeMfOutcome(bytes, readThreeMf, (buffer) =>
+        unpackInWorker(buffer, handedOver),
+      ),
+      handedOver,
       theirs: await threeMfOutcome(bytes, readWithThreeParser),
     });
   }

@@ -1,8 +1,8 @@
-// The import of the simple formats on the page and in the parse worker, side by side, within
-// reach of page.evaluate: each file is imported both ways and summed up in full, so that a test
-// can compare every number the two ways made.
+// The import of the simple formats and 3MF on the page and in the parse worker, side by side,
+// within reach of page.evaluate: each file is imported both ways and summed up in full, so that a
+// test can compare every number the two ways made.
 import { disposeParts, importModel } from "../../../viewer/import.js";
-import { createOffPageParser } from "../../../viewer/off-page-parse.js";
+import { createOffPageParser, startParseWorker } from "../../../viewer/off-page-parse.js";
 import {
   BOX_QUADS,
   asciiPly,
@@ -15,6 +15,8 @@ import {
   noise,
   text,
 } from "../../unit/fixtures/models.js";
+import { boxesThreeMf, meshObject, modelXml } from "../../unit/fixtures/threemf.js";
+import { onePart } from "../../unit/fixtures/threemf-tetra.js";
 
 // A binary STL whose header asks for colours (the "COLOR=" form) and whose triangles carry them.
 function colouredStl() {
@@ -51,6 +53,15 @@ function gridObj(cells) {
   }
   return lines.join("\n");
 }
+
+// A package of `count` objects of `copies` boxes each, one build item per object.
+const boxesPackage = (count, copies) =>
+  boxesThreeMf(
+    Array.from({ length: count }, (_, i) => ({ name: `Box ${i}`, size: [1, 2, i + 1], copies })),
+  );
+
+// A package of one model part holding these objects and build items.
+const threeMfOf = (objects, items = ['objectid="1"']) => onePart(modelXml({ objects, items }));
 
 const corners = boxCorners([2, 1, 0.5]);
 const quadsAsTriangles = BOX_QUADS.flatMap(([a, b, c, d]) => [
@@ -104,6 +115,24 @@ const FILES = {
   "not-a-number.obj": () => text("v 0 0 0\nv 1 0 abc\nv 0 1 0\nf 1 2 3\n"),
   "empty.obj": () => new Uint8Array(0),
   "noise.obj": () => noise(4096, 13),
+  "boxes.3mf": () => boxesPackage(3, 4),
+  "not-a-zip.3mf": () => new Uint8Array([0x50, 0x4b, 3, 4, 9, 9, 9]),
+  "cut-zip.3mf": () => boxesPackage(2, 2).slice(0, 200),
+  // A triangle tag cut short, which neither the scan nor the XML parser reads.
+  "cut-mesh.3mf": () =>
+    threeMfOf([
+      '<object id="1" type="model"><mesh><vertices><vertex x="0" y="0" z="0"/></vertices>' +
+        '<triangles><triangle v1="0" v2="1" v3=</triangles></mesh></object>',
+    ]),
+  // An index that is no number, which the scan leaves to the XML parser.
+  "odd-index.3mf": () => threeMfOf([meshObject(1, [1, 1, 1]).replace('v1="0"', 'v1="zero"')]),
+  "doctype.3mf": () =>
+    onePart(`<?xml version="1.0"?><!DOCTYPE model [<!ENTITY a "b">]><model></model>`),
+  "many-items.3mf": () =>
+    threeMfOf(
+      [meshObject(1, [1, 1, 1])],
+      Array.from({ length: 10_001 }, () => 'objectid="1"'),
+    ),
 };
 
 // Every byte of an array, as a digest (FNV-1a), and its first values to read in a failure.
@@ -197,14 +226,26 @@ async function bothWays(name) {
   return { onPage, inWorker, handedOver: bytes.buffer.byteLength === 0, shares };
 }
 
-// Imports a big STL through a worker and aborts it: before it starts, while the worker starts,
-// or when the worker reports that it has parsed the file.
-async function abortedInWorker(when) {
+// Big files of each kind of work the worker does.
+const BIG = { stl: () => sheetStl(300), "3mf": () => boxesPackage(40, 100) };
+
+// Imports a big file through a worker and aborts it: before it starts, while the worker starts,
+// as soon as the worker has the file, or when the worker reports that it has parsed the file.
+async function abortedInWorker(when, extension) {
   const controller = new AbortController();
-  const offPage = createOffPageParser({ fromBytes: 0 });
   const reason = new Error("newer file");
+  const createWorker = () => {
+    const worker = startParseWorker();
+    const post = worker.postMessage.bind(worker);
+    worker.postMessage = (...message) => {
+      post(...message);
+      if (when === "sent") controller.abort(reason);
+    };
+    return worker;
+  };
+  const offPage = createOffPageParser({ createWorker, fromBytes: 0 });
   if (when === "before") controller.abort(reason);
-  const importing = importModel("sheet.stl", sheetStl(300), {
+  const importing = importModel(`big.${extension}`, BIG[extension](), {
     offPage,
     signal: controller.signal,
     onProgress: () => when === "parsing" && controller.abort(reason),
