@@ -1,15 +1,39 @@
+import { decodeBase64Pieces } from "./base64-pieces.js";
 import { decodeBase64 } from "./format.js";
-import { MISSING_MODEL_FILE_ERROR } from "./texts.js";
+import { MISSING_MODEL_FILE_ERROR, UNREADABLE_MODEL_DATA_ERROR } from "./texts.js";
+
+// The options of a command that answers with a file record: its base64 `data`, when long, is
+// decoded into bytes piece by piece while it comes, so the whole text is never held.
+export function modelFileCall(signal, onProgress) {
+  return { signal, onProgress, readText: decodeBase64Pieces };
+}
 
 // Unpacks the host's file record into what a load needs; `fallbackPath` stands in when the record
-// carries no path. A record without a name or data is refused with a message, not a crash later.
+// carries no path. A record without a name or data is refused with a message, not a crash later;
+// so is data that is no base64. The data is base64 text, or its bytes when they were decoded on
+// the way (or the failure of that decode).
 export function unpackModelFile(record, fallbackPath) {
-  if (typeof record?.fileName !== "string" || typeof record?.data !== "string") {
+  const data = record?.data;
+  const isFailure = data instanceof Error || data?.name === "RangeError";
+  const isData = typeof data === "string" || data instanceof Uint8Array || isFailure;
+  if (typeof record?.fileName !== "string" || !isData) {
     throw new Error(MISSING_MODEL_FILE_ERROR);
   }
   return {
     fileName: record.fileName,
-    bytes: decodeBase64(record.data),
+    bytes: modelBytes(data),
     path: typeof record.filePath === "string" ? record.filePath : fallbackPath,
   };
+}
+
+function modelBytes(data) {
+  if (data instanceof Uint8Array) return data;
+  try {
+    if (typeof data !== "string") throw data;
+    return decodeBase64(data);
+  } catch (failure) {
+    // Running out of memory keeps its own message.
+    if (failure?.name === "RangeError") throw failure;
+    throw new Error(UNREADABLE_MODEL_DATA_ERROR);
+  }
 }

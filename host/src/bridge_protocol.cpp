@@ -305,12 +305,17 @@ std::string reply_script(RequestId id, bool ok, const Json& value) {
     return script;
 }
 
-PieceCall piece_call(RequestId id, std::size_t text, std::size_t number, std::size_t count) {
+PieceCall piece_call(RequestId id, std::size_t text, std::size_t number, std::size_t count,
+                     std::string_view whole_text) {
     PieceCall call{.before = "window.__vornBridge.part(", .after = ","};
     call.before.append(std::to_string(id)).push_back(',');
     call.before.append(std::to_string(text)).push_back(',');
     call.after.append(std::to_string(number)).push_back(',');
-    call.after.append(std::to_string(count)).push_back(')');
+    call.after.append(std::to_string(count)).push_back(',');
+    call.after.append(std::to_string(whole_text.size())).push_back(',');
+    const std::size_t ending = std::min(whole_text.size(), TEXT_ENDING);
+    append_json_string(call.after, std::string(whole_text.substr(whole_text.size() - ending)));
+    call.after.push_back(')');
     return call;
 }
 

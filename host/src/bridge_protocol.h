@@ -59,13 +59,18 @@ std::string reply_script(RequestId id, bool ok, const Json& value);
 // The call that hands the page piece `number` (from 0) of the `count` pieces in which the long
 // texts of the answer to request `id` go ahead of it, the piece being part of long text `text`:
 // `before`, the piece as a script value, then `after`, which makes
-// "window.__vornBridge.part(<id>,<text>,<piece>,<number>,<count>)". The page learns from the
-// last two how much of the answer has come.
+// "window.__vornBridge.part(<id>,<text>,<piece>,<number>,<count>,<length>,<ending>)". The page
+// learns from <number> and <count> how much of the answer has come, and from the long text's
+// <length> and <ending> (its last TEXT_ENDING characters, as a JSON string) what the text will
+// hold before the rest of it has come: a page that decodes a base64 text piece by piece sizes its
+// bytes by them at the first piece (the padding is in the last two characters).
 struct PieceCall {
     std::string before;
     std::string after;
 };
-PieceCall piece_call(RequestId id, std::size_t text, std::size_t number, std::size_t count);
+constexpr std::size_t TEXT_ENDING = 4;
+PieceCall piece_call(RequestId id, std::size_t text, std::size_t number, std::size_t count,
+                     std::string_view whole_text);
 
 // How many pieces of at most `piece` characters a text of `length` characters is sent in.
 std::size_t piece_count(std::size_t length, std::size_t piece);

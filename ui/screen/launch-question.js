@@ -1,5 +1,7 @@
 // The question the screen asks the host once started: which file was the program launched with.
 import { markLoadStart, markStage } from "../load-marks.js";
+import { modelFileCall } from "../model-file.js";
+import { freeBuffer } from "../viewer/free-memory.js";
 
 // Resolves to the launch file's record, or to null when there is none or `signal` aborted the
 // question (a newer load took its place); any other failure rejects. `onProgress(share)` hears
@@ -7,9 +9,12 @@ import { markLoadStart, markStage } from "../load-marks.js";
 export async function askLaunchModel(host, signal, onProgress) {
   markLoadStart("launch-asked");
   try {
-    const record = await host.invoke("get_launch_model", {}, { signal, onProgress });
+    const record = await host.invoke("get_launch_model", {}, modelFileCall(signal, onProgress));
     markStage("answer");
-    return signal.aborted ? null : record;
+    if (!signal.aborted) return record;
+    // Bytes decoded on the way are let go now, not whenever memory is next collected.
+    if (record?.data instanceof Uint8Array) freeBuffer(record.data.buffer);
+    return null;
   } catch (failure) {
     if (signal.aborted) return null;
     throw failure;

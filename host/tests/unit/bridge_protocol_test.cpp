@@ -314,13 +314,16 @@ TEST(ReplyScript, LargeBase64ResultIsCarriedWhole) {
     EXPECT_TRUE(script == expected);  // not EXPECT_EQ: a failure would print 30 MB
 }
 
-TEST(PieceCall, NamesTheRequestTheTextAndHowFarTheAnswerIs) {
-    const PieceCall first = piece_call(12, 0, 0, 3);
+TEST(PieceCall, NamesTheRequestTheTextHowFarTheAnswerIsAndHowTheTextEnds) {
+    const PieceCall first = piece_call(12, 0, 0, 3, "QUJDRA==");
     EXPECT_EQ(first.before + "\"QUJD\"" + first.after,
-              R"(window.__vornBridge.part(12,0,"QUJD",0,3))");
-    const PieceCall last = piece_call(9007199254740993, 1, 49, 50);
+              R"(window.__vornBridge.part(12,0,"QUJD",0,3,8,"RA=="))");
+    const PieceCall last = piece_call(9007199254740993, 1, 49, 50, "AB");
     EXPECT_EQ(last.before + "p" + last.after,
-              "window.__vornBridge.part(9007199254740993,1,p,49,50)");
+              R"(window.__vornBridge.part(9007199254740993,1,p,49,50,2,"AB"))");
+    // The ending is a script string, whatever characters it holds.
+    const PieceCall quoted = piece_call(1, 0, 0, 1, R"(xy"\)");
+    EXPECT_EQ(quoted.after, R"(,0,1,4,"xy\"\\"))");
 }
 
 TEST(PieceCall, CountsEveryPieceIncludingAShortLastOne) {

@@ -1,4 +1,5 @@
 import { beforeAll, describe, expect, it } from "vitest";
+import { decodeBase64Pieces } from "../../base64-pieces.js";
 
 // The page side of the host bridge, driven the way the host drives it: requests are read from
 // the message handler, answers and events come through window.__vornBridge.
@@ -13,6 +14,19 @@ beforeAll(async () => {
 });
 
 const lastRequest = () => sent[sent.length - 1];
+
+// A reader that writes down what it is handed.
+function recordingReader(log) {
+  return (size) => {
+    const reader = { size, added: [], dropped: false };
+    log.push(reader);
+    return {
+      add: (piece) => reader.added.push(piece),
+      finish: () => ({ made: reader.added.join("|") }),
+      drop: () => (reader.dropped = true),
+    };
+  };
+}
 
 describe("invoke", () => {
   it.each([
@@ -102,6 +116,65 @@ describe("invoke", () => {
     expect(heard).toEqual([0.25, 0.5, 1]);
   });
 
+  it("hands each long text of a call that asks for it to a reader, and the reply holds what it made", async () => {
+    const log = [];
+    const call = bridge.invoke("read_model_path", {}, { readText: recordingReader(log) });
+    const { id } = lastRequest();
+    const plain = bridge.invoke("read_model_path", {});
+    const plainId = lastRequest().id;
+    window.__vornBridge.part(id, 0, "AAE", 0, 3, 8, "AAE=");
+    window.__vornBridge.part(plainId, 0, "zz", 0, 2, 4, "zzzz");
+    window.__vornBridge.part(id, 1, "QQ", 1, 3, 2, "QQ");
+    window.__vornBridge.part(id, 0, "AAE=", 2, 3, 8, "AAE=");
+    window.__vornBridge.part(plainId, 0, "zz", 1, 2, 4, "zzzz");
+    window.__vornBridge.reply(id, true, {
+      data: window.__vornBridge.take(id, 0),
+      more: window.__vornBridge.take(id, 1),
+    });
+    window.__vornBridge.reply(plainId, true, window.__vornBridge.take(plainId, 0));
+    await expect(call).resolves.toEqual({ data: { made: "AAE|AAE=" }, more: { made: "QQ" } });
+    await expect(plain).resolves.toBe("zzzz");
+    expect(log.map(({ size, added }) => [size, added])).toEqual([
+      [{ length: 8, ending: "AAE=" }, ["AAE", "AAE="]],
+      [{ length: 2, ending: "QQ" }, ["QQ"]],
+    ]);
+  });
+
+  it("joins the pieces of a text that comes without its length, even for a call with a reader", async () => {
+    const log = [];
+    const call = bridge.invoke("read_model_path", {}, { readText: recordingReader(log) });
+    const { id } = lastRequest();
+    window.__vornBridge.part(id, 0, "AA", 0, 2);
+    window.__vornBridge.part(id, 0, "EC", 1, 2);
+    window.__vornBridge.reply(id, true, window.__vornBridge.take(id, 0));
+    await expect(call).resolves.toBe("AAEC");
+    expect(log).toEqual([]);
+  });
+
+  it.each([
+    ["bytes", ["AAE", "CAw=="], "AAECAw==", [0, 1, 2, 3]],
+    ["a failure, not a throw", ["AA!", "CAw=="], "AA!CAw==", "Base64Failure"],
+  ])("settles a call whose base64 is decoded on the way with its %s", async (_, pieces, text, want) => {
+    const call = bridge.invoke("read_model_path", {}, { readText: decodeBase64Pieces });
+    const { id } = lastRequest();
+    pieces.forEach((piece, number) => {
+      window.__vornBridge.part(id, 0, piece, number, pieces.length, text.length, text.slice(-4));
+    });
+    window.__vornBridge.reply(id, true, { fileName: "a.stl", data: window.__vornBridge.take(id, 0) });
+    const { data } = await call;
+    expect(data instanceof Uint8Array ? [...data] : data.name).toEqual(want);
+  });
+
+  it("lets go of a reader whose text the reply did not take", async () => {
+    const log = [];
+    const call = bridge.invoke("read_model_path", {}, { readText: recordingReader(log) });
+    const { id } = lastRequest();
+    window.__vornBridge.part(id, 0, "AAAA", 0, 1, 4, "AAAA");
+    window.__vornBridge.reply(id, false, "The file could not be read.");
+    await expect(call).rejects.toBe("The file could not be read.");
+    expect(log[0].dropped).toBe(true);
+  });
+
   it("rejects when there is no host", async () => {
     const saved = window.webkit;
     delete window.webkit;
@@ -137,6 +210,31 @@ describe("invoke with a signal", () => {
     // The other call's pieces are untouched.
     window.__vornBridge.reply(keptId, true, window.__vornBridge.take(keptId, 0));
     await expect(kept).resolves.toBe("BBBB");
+  });
+
+  it("a call given up on lets go of its readers at once, and hands them nothing more", async () => {
+    const log = [];
+    const load = new AbortController();
+    const call = bridge.invoke(
+      "read_model_path",
+      {},
+      { signal: load.signal, readText: recordingReader(log) },
+    );
+    const { id } = lastRequest();
+    window.__vornBridge.part(id, 0, "AAAA", 0, 3, 12, "AAAA");
+    window.__vornBridge.part(id, 1, "BBBB", 1, 3, 4, "BBBB");
+    load.abort();
+    await expect(call).rejects.toMatchObject({ name: "AbortError" });
+    window.__vornBridge.reply(lastRequest().id, true, null);
+    expect(log.map(({ added, dropped }) => [added, dropped])).toEqual([
+      [["AAAA"], true],
+      [["BBBB"], true],
+    ]);
+    // What still comes is neither handed over nor kept: the late reply takes nothing.
+    window.__vornBridge.part(id, 0, "CCCC", 2, 3, 12, "AAAA");
+    expect(window.__vornBridge.take(id, 0)).toBe("");
+    expect(log).toHaveLength(2);
+    expect(log[0].added).toEqual(["AAAA"]);
   });
 
   it("a signal that aborts after the answer changes nothing, and one aborted before sends nothing", async () => {

@@ -184,7 +184,7 @@ void send_pieces(const DeliveryHandle& delivery) {
     if (d.stop.stop_requested()) return finish(d);
     while (d.on_the_way < PIECES_ON_THE_WAY && d.text < d.big.size()) {
         const std::string_view text = *d.big[d.text];
-        const PieceCall call = piece_call(d.id, d.text, d.sent, d.pieces);
+        const PieceCall call = piece_call(d.id, d.text, d.sent, d.pieces, text);
         const std::string_view piece = text.substr(d.at, PIECE);
         d.on_the_way++;
         if (d.sent++ % 2 == 0)
