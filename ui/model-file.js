@@ -34,6 +34,6 @@ function modelBytes(data) {
   } catch (failure) {
     // Running out of memory keeps its own message.
     if (failure?.name === "RangeError") throw failure;
-    throw new Error(UNREADABLE_MODEL_DATA_ERROR);
+    throw new Error(UNREADABLE_MODEL_DATA_ERROR, { cause: failure });
   }
 }

@@ -17,7 +17,8 @@ export const THREE_MF_ERROR =
 export const THREE_MF_HINT =
   "Open it in a slicer such as Bambu Studio, OrcaSlicer, PrusaSlicer, Cura, or Windows 3D Builder.";
 export const MISSING_MODEL_FILE_ERROR = "The host did not send a model file.";
-export const UNREADABLE_MODEL_DATA_ERROR = "The model file's data arrived damaged and could not be read.";
+export const UNREADABLE_MODEL_DATA_ERROR =
+  "The model file's data arrived damaged and could not be read.";
 export const VIEW_START_ERROR_PREFIX = "The 3D view could not start: ";
 
 export const OPEN_LABEL = "Open";

@@ -70,6 +70,25 @@ function fakeHostInPage(rules) {
       else answer(call.id, rule);
       return true;
     },
+    // Settles the oldest held call of `cmd` with `record` the way the host sends a long answer:
+    // the record's data text goes ahead in pieces of `size` characters, and the reply takes it
+    // back.
+    releaseInPieces(cmd, record, size) {
+      const index = state.held.findIndex((call) => call.cmd === cmd);
+      if (index < 0) return false;
+      const [{ id }] = state.held.splice(index, 1);
+      const text = record.data;
+      const pieces = [];
+      for (let at = 0; at < text.length; at += size) pieces.push(text.slice(at, at + size));
+      pieces.forEach((piece, number) => {
+        const ending = text.slice(-4);
+        window.__vornBridge.part(id, 0, piece, number, pieces.length, text.length, ending);
+      });
+      setTimeout(() => {
+        window.__vornBridge.reply(id, true, { ...record, data: window.__vornBridge.take(id, 0) });
+      }, 0);
+      return true;
+    },
     emit(event, payload) {
       for (const entry of state.listeners) {
         if (entry.event === event) window.__vornBridge.emit(entry.listener, event, payload);
@@ -95,6 +114,8 @@ export async function installFakeHost(page, rules = {}) {
   return {
     setRule: (cmd, rule) => page.evaluate(([c, r]) => window.__fakeHost.setRule(c, r), [cmd, rule]),
     release: (cmd, rule) => page.evaluate(([c, r]) => window.__fakeHost.release(c, r), [cmd, rule]),
+    releaseInPieces: (cmd, record, size) =>
+      page.evaluate(([c, r, s]) => window.__fakeHost.releaseInPieces(c, r, s), [cmd, record, size]),
     emit: (event, payload) =>
       page.evaluate(([e, p]) => window.__fakeHost.emit(e, p), [event, payload]),
     calls: () => page.evaluate(() => structuredClone(window.__fakeHost.state.calls)),

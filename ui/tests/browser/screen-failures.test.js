@@ -1,6 +1,7 @@
 // The screen's flows in Chromium against a fake host: files from a second launch, failures and
 // their advice, several models, loads that overlap, and a screen without a 3D view.
 import { describe, expect } from "vitest";
+import { UNREADABLE_MODEL_DATA_ERROR } from "../../texts.js";
 import { WEBGL_UNAVAILABLE_MESSAGE } from "../../viewer/viewport.js";
 import { test as it } from "./fixtures.js";
 import { fail, hold, modelFile, ok } from "./fake-host.js";
@@ -130,6 +131,32 @@ describe("failures and advice", () => {
     expect(screen.stats).toEqual(cubeStats);
     expect(screen.recovery === null).toBe(expected !== THREE_MF_ERROR);
   });
+});
+
+describe("damaged data", () => {
+  it.for([
+    ["in pieces", 5],
+    ["whole", 0],
+  ])(
+    "that came %s is refused with a message, and the model shown stays",
+    async ([, size], { openScreen }) => {
+      const damaged = { fileName: "next.stl", filePath: "/m/next.stl", data: "c29s!WQ=".repeat(3) };
+      const { page, host } = await secondLaunchOver(openScreen, {
+        launch: modelFile("cube.stl", "/m/cube.stl", cube),
+        status: "Ready",
+        path: "/m/next.stl",
+        read: size ? hold() : ok(damaged),
+      });
+      if (size) {
+        await expect.poll(() => host.held()).toEqual(["read_model_path"]);
+        await host.releaseInPieces("read_model_path", damaged, size);
+      }
+      await waitForStatus(page, UNREADABLE_MODEL_DATA_ERROR);
+      const screen = await readScreen(page);
+      expect(screen.stats).toEqual(cubeStats);
+      expect(screen.recovery).toBeNull();
+    },
+  );
 });
 
 describe("several models", () => {

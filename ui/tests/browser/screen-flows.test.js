@@ -64,6 +64,18 @@ describe("start-up", () => {
     });
   });
 
+  it("shows a launch file whose data came in pieces, each decoded as it came", async ({
+    openScreen,
+  }) => {
+    const { page, host } = await openScreen({ get_launch_model: hold() });
+    await expect.poll(() => host.held()).toEqual(["get_launch_model"]);
+    // Pieces of 7 characters: the base64 groups of four are cut everywhere.
+    const file = modelFile("cube.stl", "/models/cube.stl", cube);
+    expect(await host.releaseInPieces("get_launch_model", file, 7)).toBe(true);
+    await waitForStatus(page, "Ready");
+    expect(await readScreen(page)).toEqual(cubeShown);
+  });
+
   it("shows a launch file with several models as Ready · 3 models", async ({ openScreen }) => {
     const { page } = await openScreen({
       get_launch_model: ok(modelFile("assembly.3mf", "/m/assembly.3mf", assembly)),

@@ -154,16 +154,22 @@ describe("invoke", () => {
   it.each([
     ["bytes", ["AAE", "CAw=="], "AAECAw==", [0, 1, 2, 3]],
     ["a failure, not a throw", ["AA!", "CAw=="], "AA!CAw==", "Base64Failure"],
-  ])("settles a call whose base64 is decoded on the way with its %s", async (_, pieces, text, want) => {
-    const call = bridge.invoke("read_model_path", {}, { readText: decodeBase64Pieces });
-    const { id } = lastRequest();
-    pieces.forEach((piece, number) => {
-      window.__vornBridge.part(id, 0, piece, number, pieces.length, text.length, text.slice(-4));
-    });
-    window.__vornBridge.reply(id, true, { fileName: "a.stl", data: window.__vornBridge.take(id, 0) });
-    const { data } = await call;
-    expect(data instanceof Uint8Array ? [...data] : data.name).toEqual(want);
-  });
+  ])(
+    "settles a call whose base64 is decoded on the way with its %s",
+    async (_, pieces, text, want) => {
+      const call = bridge.invoke("read_model_path", {}, { readText: decodeBase64Pieces });
+      const { id } = lastRequest();
+      pieces.forEach((piece, number) => {
+        window.__vornBridge.part(id, 0, piece, number, pieces.length, text.length, text.slice(-4));
+      });
+      window.__vornBridge.reply(id, true, {
+        fileName: "a.stl",
+        data: window.__vornBridge.take(id, 0),
+      });
+      const { data } = await call;
+      expect(data instanceof Uint8Array ? [...data] : data.name).toEqual(want);
+    },
+  );
 
   it("lets go of a reader whose text the reply did not take", async () => {
     const log = [];
