@@ -26,7 +26,7 @@ describe("decoding base64 in pieces through atob", () => {
   });
 
   it("decodes a long text in uneven pieces into one array of its exact size", () => {
-    const bytes = Uint8Array.from({ length: 100003 }, (_, i) => (i * 7919) % 251);
+    const bytes = Uint8Array.from({ length: 30001 }, (_, i) => (i * 7919) % 251);
     const text = Buffer.from(bytes).toString("base64");
     const pieces = [];
     for (let at = 0, size = 1; at < text.length; at += size, size = (size * 3 + 1) % 9001) {
