@@ -3,6 +3,18 @@ import { MeshStandardMaterial } from "three";
 
 const DEFAULT_COLOR = 0xb7c7d8;
 
-export function createDefaultMaterial() {
-  return new MeshStandardMaterial({ color: DEFAULT_COLOR, roughness: 0.56, metalness: 0.08 });
+// A geometry whose faces are all drawn flat needs no normals of its own: with `flatShading` the
+// shader takes each face's normal from its positions, the same normal a per-face array would hold.
+export function createDefaultMaterial({ flatShading = false } = {}) {
+  return new MeshStandardMaterial({
+    color: DEFAULT_COLOR,
+    roughness: 0.56,
+    metalness: 0.08,
+    flatShading,
+  });
+}
+
+// The default material for `geometry`: faces drawn flat where the geometry carries no normals.
+export function defaultMaterialFor(geometry) {
+  return createDefaultMaterial({ flatShading: !geometry.hasAttribute("normal") });
 }

@@ -1,7 +1,7 @@
 // Turns one model file (its name and bytes) into the displayable parts the viewport shows.
 import { Box3, Group, Mesh, Vector3 } from "three";
 import { shortenDataUriInError } from "./data-uri.js";
-import { createDefaultMaterial } from "./default-material.js";
+import { createDefaultMaterial, defaultMaterialFor } from "./default-material.js";
 import { freeBuffer, freeGeometryArrays } from "./free-memory.js";
 import { loadModule } from "./loaders.js";
 import { MISSING_VERTEX_MESSAGE, NON_NUMERIC_COORDINATES_MESSAGE } from "./messages.js";
@@ -185,7 +185,7 @@ function holdsNonNumericPosition(root) {
 function objGroupOf(geometry) {
   const group = new Group();
   group.materialLibraries = [];
-  const mesh = new Mesh(geometry, createDefaultMaterial());
+  const mesh = new Mesh(geometry, defaultMaterialFor(geometry));
   mesh.name = "";
   group.add(mesh);
   return group;
@@ -213,7 +213,7 @@ export function exactArrayBuffer(bytes) {
 }
 
 function meshOf(geometry, name) {
-  const mesh = new Mesh(geometry, createDefaultMaterial());
+  const mesh = new Mesh(geometry, defaultMaterialFor(geometry));
   mesh.name = name;
   return mesh;
 }

@@ -112,13 +112,10 @@ describe("STL", () => {
     },
   );
 
-  it("replaces the file's facet normals with normals of the triangles", async () => {
+  it("draws each face with its triangle's normal, not the file's facet normal", async () => {
     const [part] = await importModel("cube.stl", cube);
-    const normals = part.object.geometry.getAttribute("normal");
-    // The first two triangles make the bottom face, seen from below: normal -z.
-    for (let i = 0; i < 6; i++) {
-      expect([normals.getX(i) + 0, normals.getY(i) + 0, normals.getZ(i)]).toEqual([0, 0, -1]);
-    }
+    expect(part.object.geometry.getAttribute("normal")).toBeUndefined();
+    expect(part.object.material.flatShading).toBe(true);
   });
 
   it("reads the text form", async () => {

@@ -129,8 +129,13 @@ describe("the OBJ fast path", () => {
       expect(bits(mesh.geometry.getAttribute("position").array)).toEqual(
         bits(expected[index].positions),
       );
-      const normal = mesh.geometry.getAttribute("normal").array;
-      if (expected[index].normals) expect(bits(normal)).toEqual(bits(expected[index].normals));
+      const normal = mesh.geometry.getAttribute("normal");
+      // Without normals of its own the mesh is drawn with its faces' normals, which are the
+      // loader's here (the test above compares them bit for bit).
+      if (!normal) expect(mesh.material.flatShading).toBe(true);
+      else if (expected[index].normals) {
+        expect(bits(normal.array)).toEqual(bits(expected[index].normals));
+      }
     });
   });
 });
