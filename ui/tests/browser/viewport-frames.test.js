@@ -190,8 +190,9 @@ describe("freeing memory", () => {
     }, toBase64(cube));
     expect(result.oldArrays).toBeGreaterThanOrEqual(6);
     expect(result.oldBytes).toBe(0);
-    // The cube's positions and normals: 36 vertices of 3 floats each.
-    expect(result.newBytes).toEqual([432, 432]);
+    // The cube's positions, 36 vertices of 3 floats each: its faces are drawn flat, their
+    // normals taken from the positions.
+    expect(result.newBytes).toEqual([432]);
     expect(result.callerBytes).toBe(result.expectedCallerBytes);
     expect(pageErrors).toEqual([]);
   });
