@@ -231,15 +231,17 @@ describe("OBJ", () => {
     expect(part.stats.faces).toBe(3 * 12);
   });
 
-  it("keeps the file's normals and computes missing ones per triangle", async () => {
+  it("keeps the file's normals and draws faces without them with their triangles' own", async () => {
     const [withNormals] = await importModel("n.obj", text(boxObj({ normals: true })));
-    const kept = meshesOf(withNormals.object)[0].geometry.getAttribute("normal");
-    expect(new Set(kept.array)).toEqual(new Set([0, 1]));
-    expect(kept.getZ(0)).toBe(1);
+    const [kept] = meshesOf(withNormals.object);
+    expect(new Set(kept.geometry.getAttribute("normal").array)).toEqual(new Set([0, 1]));
+    expect(kept.geometry.getAttribute("normal").getZ(0)).toBe(1);
+    expect(kept.material.flatShading).toBe(false);
 
     const [without] = await importModel("plain.obj", text(boxObj()));
-    const computed = meshesOf(without.object)[0].geometry.getAttribute("normal");
-    expect([computed.getX(0) + 0, computed.getY(0) + 0, computed.getZ(0)]).toEqual([0, 0, -1]);
+    const [flat] = meshesOf(without.object);
+    expect(flat.geometry.getAttribute("normal")).toBeUndefined();
+    expect(flat.material.flatShading).toBe(true);
   });
 
   it("leaves the parser's materials on lines and points", async () => {
