@@ -2,12 +2,8 @@
 // when something visible changed. It shows one part of the last loaded file at a time and reports
 // its results and errors to the caller, never to the user.
 import {
-  AxesHelper,
   Color,
-  DirectionalLight,
-  GridHelper,
   Group,
-  HemisphereLight,
   LoadingManager,
   PerspectiveCamera,
   SRGBColorSpace,
@@ -19,6 +15,8 @@ import { createFrameRequests } from "./frame-requests.js";
 import { disposeParts, importModel } from "./import.js";
 import { createOffPageParser } from "./off-page-parse.js";
 import { createOrbitMotion } from "./orbit-motion.js";
+import { createSceneHelpers } from "./scene-helpers.js";
+import { createShaderWarmUp } from "./shader-warm-up.js";
 import { createViewTools } from "./view-tools.js";
 
 export const MODEL_NOT_FOUND_MESSAGE = "Model not found";
@@ -85,7 +83,7 @@ export function createViewer(
     const moving = updateControls();
     for (const hook of beforeDraw) hook();
     if (markNextDraw) performance.mark("vorn:draw-start");
-    renderer.render(scene, tools.activeCamera());
+    drawScene();
     if (markNextDraw) performance.mark("vorn:model-drawn");
     markNextDraw = false;
     return moving || interacting;
@@ -116,6 +114,7 @@ export function createViewer(
     onLinesBuilt,
   });
 
+  const drawScene = createShaderWarmUp(scene, () => renderer.render(scene, tools.activeCamera()));
   const modelRoot = new Group();
   const helpers = createSceneHelpers(colors);
   scene.add(modelRoot, ...helpers);
@@ -276,18 +275,6 @@ function createRenderer({ width, height }, pixelRatio) {
   } catch (cause) {
     throw new Error(WEBGL_UNAVAILABLE_MESSAGE, { cause });
   }
-}
-
-// The fixed scene contents after the model group, in the order they are added.
-function createSceneHelpers(colors) {
-  const grid = new GridHelper(8, 16, new Color(colors.gridCentre), new Color(colors.gridLine));
-  const axes = new AxesHelper(2);
-  const sky = new HemisphereLight(0xffffff, 0x20242c, 2.2);
-  const key = new DirectionalLight(0xffffff, 2.8);
-  key.position.set(4, 6, 5);
-  const fill = new DirectionalLight(0xbfd7ff, 1.1);
-  fill.position.set(-4, 2, -3);
-  return [grid, axes, sky, key, fill];
 }
 
 // Adds `entry` to `set` and returns what takes it out again.

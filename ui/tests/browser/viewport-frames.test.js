@@ -2,7 +2,7 @@
 // kind of change, through a drag and its inertia, and for a texture that arrives late.
 import { describe, expect } from "vitest";
 import { test } from "./fixtures.js";
-import { boxStl, toBase64 } from "../unit/fixtures/models.js";
+import { BOX_QUADS, asciiPly, boxCorners, boxStl, toBase64 } from "../unit/fixtures/models.js";
 import { cube, openViewer, threeBoxes, viewerHelpers } from "./viewer-page.js";
 
 let page;
@@ -194,6 +194,40 @@ describe("freeing memory", () => {
     // normals taken from the positions.
     expect(result.newBytes).toEqual([432]);
     expect(result.callerBytes).toBe(result.expectedCallerBytes);
+    expect(pageErrors).toEqual([]);
+  });
+});
+
+describe("shader programs", () => {
+  test("the default materials' programs are built before the first file, so it builds none", async ({
+    openTestPage,
+  }) => {
+    ({ page, pageErrors } = await openViewer(openTestPage));
+    const result = await page.evaluate(
+      async (files) => {
+        const { viewer, testbed } = window;
+        const programs = () => viewer.renderer.info.programs.length;
+        await testbed.nextFrames(2);
+        const seen = { atRest: programs(), sceneChildren: viewer.scene.children.length };
+        // A flat-shaded file (STL) and a smooth one (PLY, its normals from shared corners).
+        for (const [name, data] of files) {
+          await viewer.loadModel(name, testbed.fromBase64(data));
+          await testbed.nextFrames(2);
+          seen[name] = programs();
+        }
+        return { ...seen, sceneChildrenAfter: viewer.scene.children.length };
+      },
+      [
+        ["cube.stl", toBase64(cube)],
+        ["cube.ply", toBase64(asciiPly(boxCorners(), BOX_QUADS))],
+      ],
+    );
+    // The lines' program and the two default materials'.
+    expect(result.atRest).toBe(3);
+    expect(result["cube.stl"]).toBe(3);
+    expect(result["cube.ply"]).toBe(3);
+    // The meshes that built them are no part of the scene between draws.
+    expect(result.sceneChildrenAfter).toBe(result.sceneChildren);
     expect(pageErrors).toEqual([]);
   });
 });

@@ -1,0 +1,14 @@
+// The fixed contents of the view's scene beside the model: the floor grid, the axes and the lights.
+import { AxesHelper, Color, DirectionalLight, GridHelper, HemisphereLight } from "three";
+
+// The helpers in the order they are added after the model group.
+export function createSceneHelpers(colors) {
+  const grid = new GridHelper(8, 16, new Color(colors.gridCentre), new Color(colors.gridLine));
+  const axes = new AxesHelper(2);
+  const sky = new HemisphereLight(0xffffff, 0x20242c, 2.2);
+  const key = new DirectionalLight(0xffffff, 2.8);
+  key.position.set(4, 6, 5);
+  const fill = new DirectionalLight(0xbfd7ff, 1.1);
+  fill.position.set(-4, 2, -3);
+  return [grid, axes, sky, key, fill];
+}

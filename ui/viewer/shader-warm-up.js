@@ -1,0 +1,35 @@
+// The shader programs of the default materials, built while the view still waits for its first
+// file: on a software renderer their build takes a good share of the first frame that shows a
+// model. A mesh of one point (nothing to rasterise, so nothing shows) carries each material
+// through the view's first draw, which builds its program for the scene's lights and the view's
+// drawing state exactly as a model's draw would. three.js keeps a program while a material uses
+// it, so the materials stay as long as the view; its renderer's disposal releases them.
+import { BufferAttribute, BufferGeometry, Group, Mesh } from "three";
+import { createDefaultMaterial } from "./default-material.js";
+
+// Returns the draw to call in place of `draw` (a draw of `scene`): the first one draws the meshes
+// in the scene too, the next ones are `draw` alone.
+export function createShaderWarmUp(scene, draw) {
+  const group = new Group();
+  // Flat faces come without normals (STL, OBJ), smooth ones with them (PLY, glTF's default).
+  for (const flatShading of [true, false]) {
+    const geometry = new BufferGeometry();
+    for (const name of flatShading ? ["position"] : ["position", "normal"]) {
+      geometry.setAttribute(name, new BufferAttribute(new Float32Array(9), 3));
+    }
+    const mesh = new Mesh(geometry, createDefaultMaterial({ flatShading }));
+    mesh.frustumCulled = false;
+    group.add(mesh);
+  }
+  let done = false;
+  return function drawScene() {
+    if (done) return draw();
+    done = true;
+    scene.add(group);
+    try {
+      return draw();
+    } finally {
+      scene.remove(group);
+    }
+  };
+}
