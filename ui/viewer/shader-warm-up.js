@@ -3,7 +3,7 @@
 // model. A mesh of one point (nothing to rasterise, so nothing shows) carries each material
 // through the view's first draw, which builds its program for the scene's lights and the view's
 // drawing state exactly as a model's draw would. three.js keeps a program while a material uses
-// it, so the materials stay as long as the view; its renderer's disposal releases them.
+// it, so the materials stay as long as the view (its renderer's disposal releases the programs).
 import { BufferAttribute, BufferGeometry, Group, Mesh } from "three";
 import { createDefaultMaterial } from "./default-material.js";
 
@@ -30,6 +30,8 @@ export function createShaderWarmUp(scene, draw) {
       return draw();
     } finally {
       scene.remove(group);
+      // Their buffers are of no further use; the programs stay with the materials.
+      for (const mesh of group.children) mesh.geometry.dispose();
     }
   };
 }
