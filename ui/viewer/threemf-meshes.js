@@ -102,6 +102,16 @@ function cornerPositions(mesh, list, count) {
   return positions;
 }
 
+// A geometry of separate triangles holding their corners' positions.
+function cornerGeometry(mesh, list, count) {
+  const geometry = new BufferGeometry();
+  geometry.setAttribute(
+    "position",
+    new Float32BufferAttribute(cornerPositions(mesh, list, count), 3),
+  );
+  return geometry;
+}
+
 function countOf(triangles, list) {
   return list === null ? triangles.count : list.length;
 }
@@ -125,12 +135,7 @@ function buildMaterialMeshes(basematerials, list, object, context) {
       buildBaseMaterial(basematerials.basematerials[materialIndex], context.model),
     );
     const subset = byMaterial[materialIndex];
-    const geometry = new BufferGeometry();
-    geometry.setAttribute(
-      "position",
-      new Float32BufferAttribute(cornerPositions(object.mesh, subset, subset.length), 3),
-    );
-    return new Mesh(geometry, material);
+    return new Mesh(cornerGeometry(object.mesh, subset, subset.length), material);
   });
 }
 
@@ -171,11 +176,7 @@ function buildTexturedMesh(group, list, object, context) {
       uvData[at++] = uvs[property * 2 + 1];
     }
   });
-  const geometry = new BufferGeometry();
-  geometry.setAttribute(
-    "position",
-    new Float32BufferAttribute(cornerPositions(object.mesh, list, count), 3),
-  );
+  const geometry = cornerGeometry(object.mesh, list, count);
   geometry.setAttribute("uv", new Float32BufferAttribute(uvData, 2));
   const texture = built(group, () => buildTexture(group, context));
   return new Mesh(geometry, new MeshPhongMaterial({ map: texture, flatShading: true }));
@@ -233,11 +234,7 @@ function buildColouredMesh(colourGroup, list, object) {
       colourData[at++] = colours[property * 3 + 2];
     }
   });
-  const geometry = new BufferGeometry();
-  geometry.setAttribute(
-    "position",
-    new Float32BufferAttribute(cornerPositions(object.mesh, list, count), 3),
-  );
+  const geometry = cornerGeometry(object.mesh, list, count);
   geometry.setAttribute("color", new Float32BufferAttribute(colourData, 3));
   return new Mesh(geometry, new MeshPhongMaterial({ vertexColors: true, flatShading: true }));
 }
