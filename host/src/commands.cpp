@@ -136,9 +136,11 @@ void answer_picked(OnceReply& reply, const DialogResult& picked, UsePath&& use) 
 
 void open_model_file(const CommandContext& context, const std::shared_ptr<OnceReply>& reply,
                      std::stop_token stop) {
-    const DialogFilter filter{std::string(texts::MODEL_FILTER_NAME), MODEL_EXTENSIONS};
+    const OpenDialogSettings settings{
+        std::string(texts::OPEN_DIALOG_TITLE),
+        DialogFilter{std::string(texts::MODEL_FILTER_NAME), MODEL_EXTENSIONS}};
     // The context outlives every call it runs (it lives as long as the application).
-    context.shell.show_open_dialog(filter, [&context, reply, stop](const DialogResult& picked) {
+    context.shell.show_open_dialog(settings, [&context, reply, stop](const DialogResult& picked) {
         answer_picked(*reply, picked, [&](const std::string& path) {
             read_in_background(path, context, reply, stop);
         });
@@ -155,6 +157,7 @@ void save_picture(Shell& shell, const std::string& file_name, const std::string&
     static constexpr std::array<std::string_view, 1> PNG_EXTENSIONS = {"png"};
     // Filled field by field: GCC 12 warns of a braced list of nested strings here.
     SaveDialogSettings settings;
+    settings.title = texts::SAVE_PICTURE_TITLE;
     settings.filter.name = texts::PICTURE_FILTER_NAME;
     settings.filter.extensions = PNG_EXTENSIONS;
     settings.suggested_name = file_name;

@@ -16,8 +16,15 @@ struct DialogFilter {
     std::span<const std::string_view> extensions;  // lower case, without the dot
 };
 
-// The save dialog: one filter, and the name it suggests in the folder the system picks.
+// The open dialog: its title and its one filter.
+struct OpenDialogSettings {
+    std::string title;
+    DialogFilter filter;
+};
+
+// The save dialog: its title, one filter, and the name it suggests in the folder the system picks.
 struct SaveDialogSettings {
+    std::string title;
     DialogFilter filter;
     std::string suggested_name;
 };
@@ -35,9 +42,12 @@ class Shell {
   public:
     virtual ~Shell() = default;
 
+    // Both dialogs belong to the window `main` when there is one: transient for it and modal to
+    // it, so that they show in front of it and it waits for them.
+
     // Shows the native single-file open dialog without blocking the event loop; `done` runs
     // exactly once, on the main thread.
-    virtual void show_open_dialog(const DialogFilter& filter,
+    virtual void show_open_dialog(const OpenDialogSettings& settings,
                                   std::function<void(DialogResult)> done) = 0;
 
     // Shows the native save-file dialog without blocking the event loop; `done` runs exactly

@@ -20,10 +20,12 @@ inline constexpr std::string_view ONLY_HTTPS = "Only https links can be opened."
 inline constexpr std::string_view IO_ERROR = "IO error";
 inline constexpr std::string_view POISONED_LOCK = "poisoned lock: another task failed inside";
 inline constexpr std::string_view MODEL_FILTER_NAME = "3D Models";
+inline constexpr std::string_view OPEN_DIALOG_TITLE = "Open a 3D model";
 
-// The picture of the view: the save dialog's filter name and the refusals of what the page hands
-// over.
+// The picture of the view: the save dialog's title and filter name and the refusals of what the
+// page hands over.
 inline constexpr std::string_view PICTURE_FILTER_NAME = "PNG Images";
+inline constexpr std::string_view SAVE_PICTURE_TITLE = "Save picture";
 inline constexpr std::string_view ONLY_PNG = "Only PNG pictures can be saved.";
 inline constexpr std::string_view PICTURE_NAME_NOT_PLAIN =
     "The picture's name must be a file name without a folder.";

@@ -261,6 +261,23 @@ class Desktop:
         width, height = geometry.split("Geometry:")[1].split()[0].split("x")
         return int(width), int(height)
 
+    def window_property(self, window, name):
+        """The X property `name` of `window` as xprop prints its value ("" when unset)."""
+        result = self.run(["xprop", "-id", str(window), name])
+        if result.returncode != 0:
+            raise AssertionError(f"xprop {name}: {result.stderr.strip()}")
+        line = result.stdout.strip()
+        return line.split("=", 1)[1].strip() if "=" in line else line.split(":", 1)[-1].strip()
+
+    def owner_of(self, window):
+        """The window that `window` is transient for (WM_TRANSIENT_FOR), or None."""
+        value = self.window_property(window, "WM_TRANSIENT_FOR")
+        marker = "window id # "
+        return int(value.split(marker, 1)[1].split()[0], 16) if marker in value else None
+
+    def window_name(self, window):
+        return self.run(["xdotool", "getwindowname", str(window)]).stdout.strip()
+
     def find_windows(self, title):
         result = self.run(["xdotool", "search", "--name", f"^{title}$"])
         return [int(line) for line in result.stdout.split()]

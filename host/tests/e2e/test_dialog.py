@@ -1,5 +1,6 @@
 """open_model_file shows the real open-file dialog: a path typed into it is read and answered as a
-ModelFile, Escape answers null, and the program keeps serving while the dialog is open."""
+ModelFile, Escape answers null, and the program keeps serving while the dialog is open. The
+dialog belongs to the main window (transient for it and modal) and says what it is for."""
 
 import base64
 
@@ -56,11 +57,13 @@ class Dialog(harness.ViewerSuite):
                          "the dialog to close")
         self.assertIsNone(self.viewer.process.poll())
 
-    def test_no_title_of_its_own(self):
+    def test_belongs_to_the_main_window_with_a_title_of_its_own(self):
         window = self.open_dialog()
         try:
-            title = self.desktop.run(["xdotool", "getwindowname", str(window)]).stdout.strip()
-            self.assertNotEqual(title, "VORN 3D Viewer")
+            self.assertEqual(self.desktop.window_name(window), "Open a 3D model")
+            self.assertEqual(self.desktop.owner_of(window), self.main_window)
+            self.assertIn("_NET_WM_STATE_MODAL",
+                          self.desktop.window_property(window, "_NET_WM_STATE"))
         finally:
             self.desktop.type_into(window, "Escape")
             self.assertEqual(self.dialog_answer(), {"ok": True, "value": None})

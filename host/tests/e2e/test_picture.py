@@ -1,7 +1,7 @@
 """Saving a picture of the view in the real program: F12 or the picture button draws the view,
-the real save dialog asks where it goes, and the file written is a PNG of the view's size (or
-twice it), with or without its background. Cancel leaves the screen as it was; a folder that may
-not be written shows the system's message."""
+the real save dialog (which belongs to the main window) asks where it goes, and the file written
+is a PNG of the view's size (or twice it), with or without its background. Cancel leaves the
+screen as it was; a folder that may not be written shows the system's message."""
 
 import json
 import subprocess
@@ -151,8 +151,11 @@ class Picture(harness.ViewerSuite):
         # Accepted as it stands, the suggestion saves cube.png in the dialog's folder.
         self.choose_in_menu("Save picture as PNG")
         window = self.wait_dialog()
-        title = self.desktop.run(["xdotool", "getwindowname", str(window)]).stdout.strip()
-        self.assertNotEqual(title, "VORN 3D Viewer")
+        # It belongs to the main window: in front of it, modal to it, and named for what it does.
+        self.assertEqual(self.desktop.window_name(window), "Save picture")
+        self.assertEqual(self.desktop.owner_of(window), self.main_window)
+        self.assertIn("_NET_WM_STATE_MODAL",
+                      self.desktop.window_property(window, "_NET_WM_STATE"))
         self.desktop.xdotool("windowfocus", "--sync", window)
         self.desktop.xdotool("key", "Return")
         self.wait_dialog_closed(window)

@@ -238,6 +238,7 @@ TEST_F(Commands, OpenModelFileShowsTheFilterAndReadsTheChoice) {
         CommandContext ctx{*launch, dialog_shell};
         const auto outcome = call(ctx, "open_model_file");
         EXPECT_EQ(dialog_shell.dialogs_shown, 1);
+        EXPECT_EQ(dialog_shell.dialog_title, "Open a 3D model");
         EXPECT_EQ(dialog_shell.dialog_filter_name, "3D Models");
         EXPECT_EQ(dialog_shell.dialog_extensions, test::table_extensions());
         if (!c.error.empty()) {
@@ -337,6 +338,7 @@ TEST_F(Commands, SavePictureWritesThePngWhereTheUserChose) {
         const auto outcome =
             call(*context, "save_picture", {{"fileName", "cube.png"}, {"data", png_data()}});
         EXPECT_EQ(shell.dialog_suggested_name, "cube.png") << c.what;
+        EXPECT_EQ(shell.dialog_title, "Save picture") << c.what;
         EXPECT_EQ(shell.dialog_filter_name, "PNG Images") << c.what;
         EXPECT_EQ(shell.dialog_extensions, std::vector<std::string>{"png"}) << c.what;
         if (!c.error.empty()) {

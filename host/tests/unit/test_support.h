@@ -165,6 +165,7 @@ class FakeShell final : public Shell {
     // What the dialog answers; nothing keeps it open until the test calls `close_dialog`.
     std::optional<DialogResult> dialog_answer;
     std::function<void(DialogResult)> open_dialog;
+    std::string dialog_title;  // of the last dialog, open or save
     std::string dialog_filter_name;
     std::vector<std::string> dialog_extensions;
     int dialogs_shown = 0;
@@ -179,11 +180,13 @@ class FakeShell final : public Shell {
     bool has_window = true;
     std::vector<std::string> log;  // "raise" and "emit <name> <payload>", in order
 
-    void show_open_dialog(const DialogFilter& filter,
+    void show_open_dialog(const OpenDialogSettings& settings,
                           std::function<void(DialogResult)> done) override {
         ++dialogs_shown;
-        dialog_filter_name = filter.name;
-        dialog_extensions.assign(filter.extensions.begin(), filter.extensions.end());
+        dialog_title = settings.title;
+        dialog_filter_name = settings.filter.name;
+        dialog_extensions.assign(settings.filter.extensions.begin(),
+                                 settings.filter.extensions.end());
         if (drop_dialog_callback) return;
         if (dialog_answer)
             done(*dialog_answer);
@@ -194,7 +197,7 @@ class FakeShell final : public Shell {
                           std::function<void(DialogResult)> done) override {
         ++save_dialogs_shown;
         dialog_suggested_name = settings.suggested_name;
-        show_open_dialog(settings.filter, std::move(done));
+        show_open_dialog(OpenDialogSettings{settings.title, settings.filter}, std::move(done));
         --dialogs_shown;
     }
     void close_dialog(DialogResult result) {

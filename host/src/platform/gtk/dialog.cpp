@@ -46,6 +46,16 @@ void set_filter(GtkFileChooserNative* dialog, const DialogFilter& filter) {
     gtk_file_chooser_set_filter(GTK_FILE_CHOOSER(dialog), file_filter);
 }
 
+// A dialog without a parent would open wherever the window manager puts new windows, possibly
+// behind the main window, with the application's id for a title.
+GtkFileChooserNative* new_dialog(const std::string& title, GtkWindow* parent,
+                                 GtkFileChooserAction action) {
+    GtkFileChooserNative* dialog =
+        gtk_file_chooser_native_new(title.c_str(), parent, action, nullptr, nullptr);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), parent != nullptr);
+    return dialog;
+}
+
 void show(GtkFileChooserNative* dialog, std::function<void(DialogResult)> done) {
     auto* pending = new PendingDialog{std::move(done)};
     g_signal_connect(dialog, "response", G_CALLBACK(on_response), pending);
@@ -54,19 +64,19 @@ void show(GtkFileChooserNative* dialog, std::function<void(DialogResult)> done) 
 
 }  // namespace
 
-void show_model_dialog(const DialogFilter& filter, std::function<void(DialogResult)> done) {
-    // No title, folder, suggested name or parent: the system's defaults apply.
-    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-        nullptr, nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+void show_model_dialog(const OpenDialogSettings& settings, GtkWindow* parent,
+                       std::function<void(DialogResult)> done) {
+    // No folder or suggested name: the system's defaults apply.
+    GtkFileChooserNative* dialog = new_dialog(settings.title, parent, GTK_FILE_CHOOSER_ACTION_OPEN);
     gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), FALSE);
-    set_filter(dialog, filter);
+    set_filter(dialog, settings.filter);
     show(dialog, std::move(done));
 }
 
-void show_save_dialog(const SaveDialogSettings& settings, std::function<void(DialogResult)> done) {
-    // Like the open dialog: the system's title and folder, no parent.
-    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-        nullptr, nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+void show_save_dialog(const SaveDialogSettings& settings, GtkWindow* parent,
+                      std::function<void(DialogResult)> done) {
+    // Like the open dialog: the system's folder.
+    GtkFileChooserNative* dialog = new_dialog(settings.title, parent, GTK_FILE_CHOOSER_ACTION_SAVE);
     set_filter(dialog, settings.filter);
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), settings.suggested_name.c_str());
     show(dialog, std::move(done));

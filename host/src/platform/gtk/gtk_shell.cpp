@@ -23,14 +23,14 @@ void GtkShell::set_main_window(GtkWindow* window, WebKitWebView* view) {
     view_ = view;
 }
 
-void GtkShell::show_open_dialog(const DialogFilter& filter,
+void GtkShell::show_open_dialog(const OpenDialogSettings& settings,
                                 std::function<void(DialogResult)> done) {
-    show_model_dialog(filter, std::move(done));
+    show_model_dialog(settings, window_, std::move(done));
 }
 
 void GtkShell::show_save_dialog(const SaveDialogSettings& settings,
                                 std::function<void(DialogResult)> done) {
-    vorn::gtk::show_save_dialog(settings, std::move(done));
+    vorn::gtk::show_save_dialog(settings, window_, std::move(done));
 }
 
 bool GtkShell::open_with_default_handler(std::string_view target) {

@@ -13,7 +13,7 @@ class GtkShell final : public Shell {
     // The main window and its web view, once created; until then raising and emitting do nothing.
     void set_main_window(GtkWindow* window, WebKitWebView* view);
 
-    void show_open_dialog(const DialogFilter& filter,
+    void show_open_dialog(const OpenDialogSettings& settings,
                           std::function<void(DialogResult)> done) override;
     void show_save_dialog(const SaveDialogSettings& settings,
                           std::function<void(DialogResult)> done) override;

@@ -33,15 +33,17 @@ std::wstring filter_pattern(const DialogFilter& filter) {
     return pattern;
 }
 
-// Shows `dialog` (open or save) with the one filter and reports the user's choice through `done`.
-// A dialog that cannot be shown ends like a cancelled one: the page then goes on.
-void run_dialog(IFileDialog* dialog, const DialogFilter& filter,
-                const std::function<void(DialogResult)>& done) {
+// Shows `dialog` (open or save) with its title and the one filter, owned by `owner` (modal to it)
+// when there is one, and reports the user's choice through `done`. A dialog that cannot be shown
+// ends like a cancelled one: the page then goes on.
+void run_dialog(IFileDialog* dialog, HWND owner, const std::string& title,
+                const DialogFilter& filter, const std::function<void(DialogResult)>& done) {
+    dialog->SetTitle(to_utf16(title).c_str());
     const std::wstring name = to_utf16(filter.name);
     const std::wstring pattern = filter_pattern(filter);
     const COMDLG_FILTERSPEC spec{name.c_str(), pattern.c_str()};
     dialog->SetFileTypes(1, &spec);
-    if (FAILED(dialog->Show(nullptr))) {
+    if (FAILED(dialog->Show(owner))) {
         done(DialogCancelled{});
         return;
     }
@@ -63,7 +65,7 @@ void run_dialog(IFileDialog* dialog, const DialogFilter& filter,
 
 }  // namespace
 
-void Win32Shell::show_open_dialog(const DialogFilter& filter,
+void Win32Shell::show_open_dialog(const OpenDialogSettings& settings,
                                   std::function<void(DialogResult)> done) {
     Released<IFileOpenDialog> dialog;
     if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
@@ -71,7 +73,7 @@ void Win32Shell::show_open_dialog(const DialogFilter& filter,
         done(DialogCancelled{});
         return;
     }
-    run_dialog(dialog.pointer, filter, done);
+    run_dialog(dialog.pointer, window_, settings.title, settings.filter, done);
 }
 
 void Win32Shell::show_save_dialog(const SaveDialogSettings& settings,
@@ -86,7 +88,7 @@ void Win32Shell::show_save_dialog(const SaveDialogSettings& settings,
     // A name typed without an extension gets the filter's.
     if (!settings.filter.extensions.empty())
         dialog.pointer->SetDefaultExtension(to_utf16(settings.filter.extensions.front()).c_str());
-    run_dialog(dialog.pointer, settings.filter, done);
+    run_dialog(dialog.pointer, window_, settings.title, settings.filter, done);
 }
 
 bool Win32Shell::open_with_default_handler(std::string_view target) {

@@ -21,7 +21,7 @@ class Win32Shell final : public Shell {
 
     // The system's open-file dialog, modal on the calling thread (which must have COM
     // initialised as a single-threaded apartment).
-    void show_open_dialog(const DialogFilter& filter,
+    void show_open_dialog(const OpenDialogSettings& settings,
                           std::function<void(DialogResult)> done) override;
     // The system's save-file dialog, modal on the calling thread like the open dialog; it asks
     // before replacing a file.
