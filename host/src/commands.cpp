@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "read_file.h"
 #include "shell_open.h"
 #include "texts.h"
+#include "unopened_arguments.h"
 
 namespace vorn {
 namespace {
@@ -108,7 +110,13 @@ void get_launch_model(const CommandContext& context, const std::shared_ptr<OnceR
     if (!taken) return (*reply)(std::unexpected(std::move(taken.error())));
     if (*taken && is_existing_file(**taken))
         return read_in_background(**taken, context, reply, std::move(stop), true);
-    if (*taken) let_go_of_read_ahead(context, **taken);
+    if (*taken) {
+        let_go_of_read_ahead(context, **taken);
+        // Gone since start-up: the window says so, as for a launch file missing from the start.
+        const std::span<const std::string> gone(&**taken, 1);
+        if (auto note = unopened_arguments_note(gone, gone))
+            show_refusal(context.shell, note->window);
+    }
     (*reply)(Json(nullptr));
 }
 

@@ -16,6 +16,10 @@ namespace vorn {
 // extension.
 std::optional<std::string> find_model_argument(std::span<const std::string> args);
 
+// For a launch whose arguments gave no launch file: the window's line on why each argument was
+// not opened; nothing when there were none.
+std::optional<std::string> launch_refusal(std::span<const std::string> args);
+
 class LaunchArg {
   public:
     explicit LaunchArg(std::optional<std::string> path) : path_(std::move(path)) {}

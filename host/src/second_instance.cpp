@@ -1,6 +1,7 @@
 #include "second_instance.h"
 
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "bridge_protocol.h"
@@ -31,8 +32,11 @@ std::optional<std::string> on_second_instance(std::span<const std::string> args,
         shell.emit_event("open-file", to_json_text(Json(*path)));
         return std::nullopt;
     }
-    return unopened_arguments_note(args.subspan(1),
-                                   std::span<const std::string>(resolved).subspan(1));
+    auto note =
+        unopened_arguments_note(args.subspan(1), std::span<const std::string>(resolved).subspan(1));
+    if (!note) return std::nullopt;
+    show_refusal(shell, note->window);
+    return std::move(note->terminal);
 }
 
 }  // namespace vorn

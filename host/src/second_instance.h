@@ -13,8 +13,8 @@ namespace vorn {
 // Raises the window `main`, then emits "open-file" with the first usable model argument. A
 // relative argument names a file in the second launch's `working_directory`, so it is made
 // absolute against that folder before it is tested and sent; absolute ones are used as they are.
-// The result is the one line to show the second launch when it named files but none could be
-// opened; nothing when a file was sent or none was named.
+// When the launch named files but none could be opened, the window's status line is told why,
+// and the result is the one line to show the second launch; otherwise the result is nothing.
 std::optional<std::string> on_second_instance(std::span<const std::string> args,
                                               std::string_view working_directory, Shell& shell);
 

@@ -69,8 +69,10 @@ std::string too_large_for_memory(std::string_view size, std::string_view needed,
                                  std::string_view free);
 
 // The line on standard error when a launch names no file that opens: the start, then a reason
-// for each name (quoted), then how many more went unnamed.
+// for each name (quoted), then how many more went unnamed. The window's status line says the
+// same, with its own start.
 std::string nothing_opened(std::string_view program);
+inline constexpr std::string_view NOTHING_OPENED = "Nothing was opened: ";
 std::string is_a_folder(std::string_view name);
 std::string not_a_model_file(std::string_view name, std::string_view supported_types);
 std::string was_not_found(std::string_view name);

@@ -40,16 +40,21 @@ std::string reason(const std::string& typed, const std::string& resolved) {
 
 }  // namespace
 
-std::optional<std::string> unopened_arguments_note(std::span<const std::string> typed,
-                                                   std::span<const std::string> resolved) {
+std::optional<UnopenedNote> unopened_arguments_note(std::span<const std::string> typed,
+                                                    std::span<const std::string> resolved) {
     if (typed.empty()) return std::nullopt;
-    std::string line = texts::nothing_opened(PRODUCT.name);
+    std::string reasons;
     for (std::size_t i = 0; i < typed.size() && i < MAX_NAMED; ++i) {
-        if (i > 0) line += "; ";
-        line += reason(typed[i], i < resolved.size() ? resolved[i] : typed[i]);
+        if (i > 0) reasons += "; ";
+        reasons += reason(typed[i], i < resolved.size() ? resolved[i] : typed[i]);
     }
-    if (typed.size() > MAX_NAMED) line += "; " + texts::and_more(typed.size() - MAX_NAMED);
-    return line + ".";
+    if (typed.size() > MAX_NAMED) reasons += "; " + texts::and_more(typed.size() - MAX_NAMED);
+    return UnopenedNote{texts::nothing_opened(PRODUCT.name) + reasons + ".",
+                        std::string(texts::NOTHING_OPENED) + reasons + "."};
+}
+
+void show_refusal(Shell& shell, std::string_view text) {
+    shell.emit_event(REFUSAL_EVENT, to_json_text(Json(text)));
 }
 
 }  // namespace vorn

@@ -1,16 +1,32 @@
-// Why the arguments of a second launch name no file that the viewer opens, told to that launch.
+// Why the arguments of a launch name no file that the viewer opens, told to the launch's terminal
+// and to the window's status line.
 #pragma once
 
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+
+#include "shell.h"
 
 namespace vorn {
 
-// One line (no line break) naming each argument and why it was not opened, as typed in `typed`;
-// `resolved` holds the same arguments as the file system should see them (same length). Nothing
-// when there are no arguments: then nothing was asked for.
-std::optional<std::string> unopened_arguments_note(std::span<const std::string> typed,
-                                                   std::span<const std::string> resolved);
+// The page's event whose payload (a JSON string) its status line shows, over the model shown.
+inline constexpr std::string_view REFUSAL_EVENT = "refusal";
+
+// The reasons, each argument named with why it was not opened: one line (no line break) for the
+// terminal, led by the program's name, and one for the window.
+struct UnopenedNote {
+    std::string terminal;
+    std::string window;
+};
+
+// The note on the arguments in `typed`; `resolved` holds the same arguments as the file system
+// should see them (same length). Nothing when there are no arguments: then nothing was asked for.
+std::optional<UnopenedNote> unopened_arguments_note(std::span<const std::string> typed,
+                                                    std::span<const std::string> resolved);
+
+// Shows `text` in the page's status line (REFUSAL_EVENT), held until the page listens.
+void show_refusal(Shell& shell, std::string_view text);
 
 }  // namespace vorn

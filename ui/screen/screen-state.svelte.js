@@ -22,6 +22,11 @@ import { PictureChoices } from "./picture-choices.svelte.js";
 import { sideFilesOf } from "./side-file-reader.js";
 import { ViewerSlot } from "./viewer-slot.js";
 
+// The host's events: a file a later launch hands over, and why the files a launch named were not
+// opened.
+const OPEN_FILE_EVENT = "open-file";
+const REFUSAL_EVENT = "refusal";
+
 // `host` offers invoke(name, args) and listen(name, handler); `createViewer(element)` makes the
 // 3D view or throws when it cannot start; `drawPicture(viewer, options)` draws a PNG of it;
 // `loadProgress` follows how far a load is (a LoadProgress).
@@ -49,7 +54,7 @@ export class ScreenState {
   #host;
   #createViewer;
   #slot = new ViewerSlot();
-  #unlistenOpenFile;
+  #unlisteners = [];
   #isStopped = false;
   // Loads may overlap (a drop or a second launch during a load). Each load takes the place of
   // the one before and aborts it; only the load held here may touch the screen. An aborted load
@@ -83,10 +88,11 @@ export class ScreenState {
     if (this.#slot.problem) this.errorText = this.#slot.problem;
   }
 
-  // The launch model, then the files a later launch hands over.
+  // The launch model, then the files a later launch hands over and the host's refusals.
   startFlows() {
     this.loadLaunchModel();
     this.listenForOpenFile();
+    this.listenForRefusals();
   }
 
   stop() {
@@ -94,7 +100,7 @@ export class ScreenState {
     this.#launchAsk?.abort();
     this.#currentLoad?.abort();
     this.#currentLoad = null;
-    if (this.#unlistenOpenFile) Promise.resolve(this.#unlistenOpenFile()).catch(() => {});
+    for (const unlisten of this.#unlisteners) Promise.resolve(unlisten()).catch(() => {});
     this.viewer?.dispose();
   }
 
@@ -146,12 +152,25 @@ export class ScreenState {
   }
 
   async listenForOpenFile() {
+    await this.#listen(OPEN_FILE_EVENT, (event) => this.openPath(event.payload));
+  }
+
+  // Files a launch named of which none opens: the host says why.
+  async listenForRefusals() {
+    await this.#listen(REFUSAL_EVENT, (event) => this.showRefusal(event.payload));
+  }
+
+  // A refusal of the host goes in the status line as it is; the model shown stays.
+  showRefusal(text) {
+    this.errorText = String(text);
+    this.recoveryHint = "";
+  }
+
+  async #listen(event, handler) {
     try {
-      const unlisten = await this.#host.listen("open-file", (event) =>
-        this.openPath(event.payload),
-      );
+      const unlisten = await this.#host.listen(event, handler);
       if (this.#isStopped) Promise.resolve(unlisten()).catch(() => {});
-      else this.#unlistenOpenFile = unlisten;
+      else this.#unlisteners.push(unlisten);
     } catch (failure) {
       this.errorText = failureMessage(failure);
     }

@@ -31,7 +31,8 @@ class RelativeSecondLaunch(harness.ViewerSuite):
         code, _ = launch_again(self.desktop, "part.stl", cwd=self.other)
         self.assertEqual(code, 0)
         state = wait_screen(self.viewer, shown("part.stl"), "the other folder's part.stl")
-        self.assertEqual(state["stats"], expected_stats(self.viewer, 72, 24, "40.000 x 8.000 x 2.000"))
+        self.assertEqual(state["stats"],
+                         expected_stats(self.viewer, 72, 24, "40.000 x 8.000 x 2.000"))
 
         # A name found only in the running window's folder opens nothing from elsewhere.
         result = subprocess.run([str(harness.viewer_path()), "only-own.stl"], cwd=self.other,
@@ -39,8 +40,12 @@ class RelativeSecondLaunch(harness.ViewerSuite):
                                 timeout=120)
         self.assertEqual(result.returncode, 0)
         self.assertIn('"only-own.stl" was not found', result.stderr)
-        time.sleep(1.0)
-        self.assertTrue(shown("part.stl")(wait_screen(self.viewer, lambda s: True, "the screen")))
+        # The window says so too, over the model it keeps showing.
+        refusal = 'Nothing was opened: "only-own.stl" was not found.'
+        state = wait_screen(self.viewer, lambda s: s["status"] == refusal, "the refusal")
+        self.assertEqual(state["subtitle"], "part.stl")
+        self.assertEqual(state["stats"],
+                         expected_stats(self.viewer, 72, 24, "40.000 x 8.000 x 2.000"))
 
 
 class EarlySecondLaunch(unittest.TestCase):

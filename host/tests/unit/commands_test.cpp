@@ -106,14 +106,20 @@ TEST_F(Commands, LaunchModelIsDeliveredOnce) {
 TEST_F(Commands, NoLaunchFileIsNull) {
     expect_null(*call(*context, "get_launch_model"));
     expect_null(*call(*context, "get_launch_model", {{"ignored", 1}}), "extra keys are ignored");
+    EXPECT_EQ(shell.log, std::vector<std::string>{});
 }
 
-TEST_F(Commands, DeletedLaunchFileIsNullNotAnError) {
+// The answer stays null, as for no launch file; the window's status line says what became of it.
+TEST_F(Commands, DeletedLaunchFileIsNullAndRefusedInTheWindow) {
     launch_with(dir.write("part.stl", "abc"));
     std::filesystem::remove(dir / "part.stl");
     expect_null(*call(*context, "get_launch_model"), "first call");
+    const std::string refusal =
+        "Nothing was opened: " + Json(dir / "part.stl").dump() + " was not found.";
+    EXPECT_EQ(shell.log, std::vector<std::string>{"emit refusal " + Json(refusal).dump()});
     dir.write("part.stl", "abc");  // back again, but the path was dropped
     expect_null(*call(*context, "get_launch_model"), "second call");
+    EXPECT_EQ(shell.log.size(), 1u);
 }
 
 #ifndef _WIN32

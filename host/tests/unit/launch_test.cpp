@@ -47,6 +47,37 @@ TEST(FindModelArgument, PicksTheFirstExistingSupportedFile) {
     for (const Case& c : cases) EXPECT_EQ(find_model_argument(c.args), c.expected) << c.what;
 }
 
+// What the window says of a launch that gave no launch file: each name and why, as the
+// terminal hears of a later launch.
+TEST(LaunchRefusal, NamesEachArgumentAndWhy) {
+    ScratchDir dir;
+    dir.write("notes.txt", "hello");
+    dir.make_dir("bracket.3mf");
+    test::InDirectory here(dir.path());
+    const std::string not_a_model = " is not a 3D model file (STL, OBJ, 3MF, PLY, GLTF or GLB)";
+    struct Case {
+        std::string_view what;
+        std::vector<std::string> args;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"no arguments at all", {}, std::nullopt},
+        {"only the program", {"viewer"}, std::nullopt},
+        {"an unsupported file",
+         {"viewer", "notes.txt"},
+         "Nothing was opened: \"notes.txt\"" + not_a_model + "."},
+        {"a missing model file",
+         {"viewer", "gone.stl"},
+         "Nothing was opened: \"gone.stl\" was not found."},
+        {"each of several",
+         {"viewer", "gone.stl", "bracket.3mf", "notes.txt"},
+         "Nothing was opened: \"gone.stl\" was not found; \"bracket.3mf\" is a folder; "
+         "\"notes.txt\"" +
+             not_a_model + "."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(launch_refusal(c.args), c.expected) << c.what;
+}
+
 TEST(LaunchArg, TakingThePathEmptiesIt) {
     LaunchArg launch(std::string("part.stl"));
     const auto first = launch.with_taken_path([](std::optional<std::string> path) { return path; });

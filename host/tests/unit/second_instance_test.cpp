@@ -104,7 +104,12 @@ TEST(SecondInstance, RaisesFirstThenEmitsTheFirstModelFile) {
     for (const Case& c : cases) {
         test::FakeShell shell;
         const auto note = on_second_instance(c.args, c.working_directory, shell);
-        EXPECT_EQ(shell.log, c.log) << c.what;
+        auto log = c.log;
+        // The window's status line says the same as the terminal, without the program's name.
+        if (c.note)
+            log.push_back("emit refusal " +
+                          Json("Nothing was opened: " + c.note->substr(nothing.size())).dump());
+        EXPECT_EQ(shell.log, log) << c.what;
         EXPECT_EQ(note, c.note) << c.what;
     }
 }

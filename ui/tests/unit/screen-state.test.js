@@ -18,6 +18,7 @@ describe("start-up", () => {
     expect(host.calls).toEqual([
       ["get_launch_model", {}],
       ["listen", "open-file"],
+      ["listen", "refusal"],
     ]);
     await settle();
     expect(screen.isLoading).toBe(false);
@@ -68,6 +69,7 @@ describe("start-up", () => {
       expect(host.calls).toEqual([
         ["get_launch_model", {}],
         ["listen", "open-file"],
+        ["listen", "refusal"],
       ]);
       await settle();
       expect(screen).toMatchObject({ isLoading: true, currentFileName: "", errorText: "" });
@@ -152,6 +154,28 @@ describe("failures", () => {
       recoveryHint,
       shown,
     ]);
+  });
+
+  // The refusal names "3MF" among the types it lists; it is shown as it is, without 3MF advice.
+  it.each([
+    ["with no model shown", null, "", IDLE_STATUS],
+    ["over the model shown", record("part.3mf"), "part.3mf", "Ready"],
+  ])("a host's refusal shows in the status line %s", async (_, launch, fileName, status) => {
+    const refusal = 'Nothing was opened: "notes.txt" is not a 3D model file (STL, OBJ or 3MF).';
+    const { screen, host, viewer } = startScreen({ host: fakeHost({ get_launch_model: launch }) });
+    await settle();
+    screen.recoveryHint = "old hint";
+    host.handlers.refusal({ payload: refusal });
+    expect(screen).toMatchObject({
+      statusMessage: refusal,
+      errorText: refusal,
+      recoveryHint: "",
+      statusText: status,
+      currentFileName: fileName,
+      isLoading: false,
+    });
+    expect(screen.currentStats).toEqual(launch ? stats(36) : undefined);
+    expect(viewer.loads).toHaveLength(launch ? 1 : 0);
   });
 
   it("a failing Open in default app shows the host's text and keeps the advice", async () => {

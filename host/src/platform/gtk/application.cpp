@@ -7,6 +7,7 @@
 
 #include "../../second_instance.h"
 #include "../../texts.h"
+#include "../../unopened_arguments.h"
 #include "exit_codes.h"
 
 namespace vorn::gtk {
@@ -18,6 +19,8 @@ void present_main_window(GtkApplication* app, Host& host) {
             PageRoutes{host.config->origin, host.config->assets, host.drops, host.side_files});
         host.main_window = create_main_window(app, *host.config, *host.routes, *host.commands);
         host.shell->set_main_window(host.main_window->window, host.main_window->view);
+        // The page hears it once it listens.
+        if (host.launch_refusal) show_refusal(*host.shell, *host.launch_refusal);
     }
     gtk_window_present(host.main_window->window);
 }

@@ -31,6 +31,9 @@ struct Host {
     std::optional<MainWindow> main_window;
     // Runs once the application knows it is the first instance, before its window exists.
     std::function<void()> on_first_instance;
+    // Why the launch's arguments gave no launch file, for the window's status line; nothing when
+    // they gave one or there were none.
+    std::optional<std::string> launch_refusal;
 };
 
 // The name under which the application is unique on the session bus. A bus name's elements

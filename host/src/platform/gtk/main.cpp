@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
     vorn::LaunchArg launch_arg(launch_path);
 
     vorn::gtk::Host host;
+    if (!launch_path) host.launch_refusal = vorn::launch_refusal(args);
     g_autoptr(GtkApplication) app = vorn::gtk::create_application(vorn::PRODUCT.identifier, host);
 
     vorn::gtk::GtkShell shell;
