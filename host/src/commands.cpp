@@ -72,7 +72,7 @@ void run_answering(OnceReply& reply, Body&& body) {
 // Reads the model file in the context's background and answers with it there. The result
 // travels from the reading thread to the answering one in `result`, touched by one at a time.
 // The launch file's read ahead, when `is_launch_file`, goes along.
-void read_in_background(const std::string& path, const CommandContext& context,
+void read_in_background(const std::string& path, CommandContext& context,
                         const std::shared_ptr<OnceReply>& reply, std::stop_token stop,
                         bool is_launch_file = false) {
     auto result = std::make_shared<CommandResult>(failure(texts::NO_ANSWER));
@@ -83,7 +83,9 @@ void read_in_background(const std::string& path, const CommandContext& context,
             OnceReply keep([&result](CommandResult done) { *result = std::move(done); });
             run_answering(keep, [&] { keep(read_model(path, available, prefetch.get(), stop)); });
         },
-        [result, reply, path, side_files = context.side_files] {
+        [result, reply, path, side_files = context.side_files, paths = &context.page_paths] {
+            // The record's filePath is this text already: the page may send it back.
+            if (*result) paths->hand_out(path);
             open_side_files(side_files, path, *result);
             (*reply)(std::move(*result));
         });
@@ -103,7 +105,7 @@ void let_go_of_read_ahead(const CommandContext& context, const std::string& path
 }
 
 // The path is taken here, on the answering thread; the file is read in the background.
-void get_launch_model(const CommandContext& context, const std::shared_ptr<OnceReply>& reply,
+void get_launch_model(CommandContext& context, const std::shared_ptr<OnceReply>& reply,
                       std::stop_token stop) {
     auto taken =
         context.launch_arg.with_taken_path([](std::optional<std::string> path) { return path; });
@@ -120,11 +122,12 @@ void get_launch_model(const CommandContext& context, const std::shared_ptr<OnceR
     (*reply)(Json(nullptr));
 }
 
-void read_model_path(const std::string& file_path, const CommandContext& context,
+void read_model_path(const std::string& file_path, CommandContext& context,
                      const std::shared_ptr<OnceReply>& reply, std::stop_token stop) {
-    if (!is_existing_file(file_path)) return (*reply)(failure(texts::FILE_NOT_FOUND));
-    if (!is_supported_model_path(file_path)) return (*reply)(failure(texts::UNSUPPORTED_FILE_TYPE));
-    read_in_background(file_path, context, reply, std::move(stop));
+    const std::string path = context.page_paths.path_of(file_path);
+    if (!is_existing_file(path)) return (*reply)(failure(texts::FILE_NOT_FOUND));
+    if (!is_supported_model_path(path)) return (*reply)(failure(texts::UNSUPPORTED_FILE_TYPE));
+    read_in_background(path, context, reply, std::move(stop));
 }
 
 // A dialog's answer: cancel is null and a location without a local path is refused; a path goes
@@ -142,7 +145,7 @@ void answer_picked(OnceReply& reply, const DialogResult& picked, UsePath&& use) 
     });
 }
 
-void open_model_file(const CommandContext& context, const std::shared_ptr<OnceReply>& reply,
+void open_model_file(CommandContext& context, const std::shared_ptr<OnceReply>& reply,
                      std::stop_token stop) {
     const OpenDialogSettings settings{
         std::string(texts::OPEN_DIALOG_TITLE),
@@ -242,7 +245,7 @@ void dispatch(std::string_view name, const Json& args, CommandContext& context, 
         run_answering(*once, [&] { open_model_file(context, once, stop); });
     } else if (name == OPEN_IN_DEFAULT_APP) {
         with_string("filePath", [&](const std::string& path) {
-            (*once)(open_in_default_app(context.shell, path));
+            (*once)(open_in_default_app(context.shell, context.page_paths.path_of(path)));
         });
     } else if (name == OPEN_URL) {
         with_string("url", [&](const std::string& url) { (*once)(open_url(context.shell, url)); });

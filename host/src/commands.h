@@ -12,6 +12,7 @@
 #include "launch.h"
 #include "launch_prefetch.h"
 #include "memory_budget.h"
+#include "page_paths.h"
 #include "shell.h"
 #include "side_file_access.h"
 
@@ -45,6 +46,8 @@ struct CommandContext {
     // The launch file's record read ahead from start-up on, when there is one. Shared with the
     // thread that waits for it.
     std::shared_ptr<LaunchPrefetch> launch_prefetch{};
+    // The paths handed to the page, for the texts it sends back to name the same files.
+    PagePaths page_paths{};
 };
 
 // Every way a model file reaches the page reads it here: the memory check, then the read and

@@ -42,8 +42,10 @@ std::string model_file_name(std::string_view path) {
     std::size_t start = end;
     while (start > prefix && !is_separator(path[start - 1])) --start;
     const std::string_view name = path.substr(start, end - start);
-    if (name.empty() || name == "." || name == ".." || !is_valid_utf8(name)) return "model";
-    return std::string(name);
+    if (name.empty() || name == "." || name == "..") return "model";
+    // Shown on the screen, where bytes that are not UTF-8 cannot be: the rest of the name, its
+    // extension above all, still says what the file is.
+    return to_valid_utf8(name);
 }
 
 // Full Unicode lower-casing gives the same answer as ASCII lower-casing of the path's end: the

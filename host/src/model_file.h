@@ -34,8 +34,9 @@ bool is_existing_file(std::string_view path);
 std::expected<ModelFile, std::string> build_model_file(std::string_view path,
                                                        std::stop_token stop = {});
 
-// The fileName of a ModelFile: the path's last component, trailing separators ignored; "model"
-// when there is none ("", "/", a path ending in "..") or it is not valid UTF-8.
+// The fileName of a ModelFile: the path's last component, trailing separators ignored, with
+// U+FFFD for bytes that are not UTF-8; "model" when there is none ("", "/", a path ending in
+// "..").
 std::string model_file_name(std::string_view path);
 
 // base64_encode of base64.h in steps of a few megabytes; nothing once `stop` is requested.

@@ -19,7 +19,8 @@ std::string resolve_in(std::string_view working_directory, std::string_view path
 }
 
 std::optional<std::string> on_second_instance(std::span<const std::string> args,
-                                              std::string_view working_directory, Shell& shell) {
+                                              std::string_view working_directory, Shell& shell,
+                                              PagePaths& paths) {
     // Raised first, so that a launch without a usable file still brings the window forward.
     shell.raise_main_window();
     if (args.empty()) return std::nullopt;
@@ -29,7 +30,7 @@ std::optional<std::string> on_second_instance(std::span<const std::string> args,
         resolved.push_back(resolve_in(working_directory, arg));
     const auto path = find_model_argument(resolved);
     if (path) {
-        shell.emit_event("open-file", to_json_text(Json(*path)));
+        shell.emit_event("open-file", to_json_text(Json(paths.hand_out(*path))));
         return std::nullopt;
     }
     auto note =

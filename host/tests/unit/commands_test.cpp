@@ -123,6 +123,35 @@ TEST_F(Commands, DeletedLaunchFileIsNullAndRefusedInTheWindow) {
 }
 
 #ifndef _WIN32
+// A name that is not UTF-8 (legal on Linux) reaches the page with U+FFFD in it; that text, sent
+// back by the page, names the file's own bytes, for each way the file was handed out.
+TEST_F(Commands, ANameThatIsNotUtf8IsReachedAgainByTheTextThePageGot) {
+    const std::string raw = dir.write("bad\xff name.stl", "abc");
+    const std::string text = (dir / "bad") + "\xEF\xBF\xBD name.stl";
+    const std::string name = "bad\xEF\xBF\xBD name.stl";
+    const std::function<void(CommandContext&)> hand_outs[] = {
+        [&](CommandContext& ctx) {
+            expect_model(*call(ctx, "get_launch_model"), name, text, "YWJj");
+        },
+        [&](CommandContext& ctx) {
+            shell.dialog_answer = DialogPickedPath{raw};
+            expect_model(*call(ctx, "open_model_file"), name, text, "YWJj");
+        },
+    };
+    for (const auto& hand_out : hand_outs) {
+        launch_with(raw);
+        // Before the host has handed the file out, the text names no file.
+        expect_error(*call(*context, "read_model_path", {{"filePath", text}}), "File not found.");
+        hand_out(*context);
+        expect_model(*call(*context, "read_model_path", {{"filePath", text}}), name, text, "YWJj");
+        shell.open_attempts.clear();
+        expect_null(*call(*context, "open_in_default_app", {{"filePath", text}}));
+        EXPECT_EQ(shell.open_attempts, std::vector<std::string>{raw});
+    }
+}
+#endif
+
+#ifndef _WIN32
 TEST_F(Commands, UnreadableLaunchFileIsTheReadErrorOnce) {
     const std::string path = test::write_unreadable(dir, "locked.stl");
     const auto answers = test::run_unprivileged([&] {

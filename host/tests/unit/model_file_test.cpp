@@ -238,12 +238,13 @@ TEST(BuildModelFile, PathsAreKeptAsGiven) {
 }
 
 #ifndef _WIN32  // Windows paths are UTF-16: no name holds bytes that are not UTF-8
-TEST(BuildModelFile, InvalidUtf8NameFallsBackAndPathIsReplaced) {
+// The name keeps its extension, so the screen still knows the file's type.
+TEST(BuildModelFile, InvalidUtf8IsReplacedInTheNameAndThePath) {
     ScratchDir dir;
     const std::string path = dir.write("bad\xff\xfe.stl", "solid");
     const auto model = build_model_file(path);
     ASSERT_TRUE(model.has_value()) << model.error();
-    EXPECT_EQ(model->file_name, "model");
+    EXPECT_EQ(model->file_name, "bad\xEF\xBF\xBD\xEF\xBF\xBD.stl");
     EXPECT_EQ(model->file_path, (dir / "bad") + "\xEF\xBF\xBD\xEF\xBF\xBD.stl");
     EXPECT_EQ(model->data, "c29saWQ=");
 }
@@ -319,8 +320,9 @@ TEST(ModelFileName, LastComponentOrModel) {
         {"models/..", "model"},
         {"models/../", "model"},
         {".", "model"},
-        {"models/bad\xff.stl", "model"},
-        {"models/\xed\xa0\x80.stl", "model"},  // an encoded surrogate is not valid UTF-8
+        {"models/bad\xff.stl", "bad\xEF\xBF\xBD.stl"},
+        // An encoded surrogate is not valid UTF-8: each of its bytes is replaced.
+        {"models/\xed\xa0\x80.stl", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.stl"},
 #ifdef _WIN32
         {"models/bad\\xff.stl", "xff.stl"},  // both slashes separate
         {"E:\\Models\\Part.STL", "Part.STL"},

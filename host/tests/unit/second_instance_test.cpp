@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "bridge_protocol.h"
 #include "commands.h"
 #include "test_support.h"
 
@@ -103,7 +104,8 @@ TEST(SecondInstance, RaisesFirstThenEmitsTheFirstModelFile) {
     };
     for (const Case& c : cases) {
         test::FakeShell shell;
-        const auto note = on_second_instance(c.args, c.working_directory, shell);
+        PagePaths paths;
+        const auto note = on_second_instance(c.args, c.working_directory, shell, paths);
         auto log = c.log;
         // The window's status line says the same as the terminal, without the program's name.
         if (c.note)
@@ -116,8 +118,10 @@ TEST(SecondInstance, RaisesFirstThenEmitsTheFirstModelFile) {
 
 TEST(SecondInstance, NoteIsOneLineWhateverTheNames) {
     test::FakeShell shell;
+    PagePaths paths;
     const auto note = on_second_instance(
-        std::vector<std::string>{"viewer", "evil\nname\x1b[31m.txt", "bad\xff.txt"}, "/", shell);
+        std::vector<std::string>{"viewer", "evil\nname\x1b[31m.txt", "bad\xff.txt"}, "/", shell,
+        paths);
     ASSERT_TRUE(note.has_value());
     EXPECT_EQ(note->find('\n'), std::string::npos) << *note;
     EXPECT_EQ(note->find('\x1b'), std::string::npos) << *note;
@@ -130,19 +134,33 @@ TEST(SecondInstance, WithoutAWindowTheFileIsStillSent) {
     const std::string part = dir.write("part.glb", "glTF");
     test::FakeShell shell;
     shell.has_window = false;
-    (void)on_second_instance(std::vector<std::string>{"viewer", part}, "/", shell);
+    PagePaths paths;
+    (void)on_second_instance(std::vector<std::string>{"viewer", part}, "/", shell, paths);
     EXPECT_EQ(shell.log, (std::vector<std::string>{"raise", "emit open-file \"" + part + "\""}));
 }
 
-TEST(SecondInstance, PathThatIsNotUtf8StillGivesValidJson) {
+// The page gets valid JSON, its text for the path, and that text sent back reads the file.
+TEST(SecondInstance, PathThatIsNotUtf8IsSentAsTheTextThatNamesIt) {
     ScratchDir dir;
     const std::string part = dir.write("bad\xff.stl", "solid");
     test::FakeShell shell;
-    (void)on_second_instance(std::vector<std::string>{"viewer", part}, "/", shell);
+    LaunchArg launch(std::nullopt);
+    CommandContext context{launch, shell};
+    (void)on_second_instance(std::vector<std::string>{"viewer", part}, "/", shell,
+                             context.page_paths);
     ASSERT_EQ(shell.log.size(), 2u);
     const std::string payload = shell.log[1].substr(std::string("emit open-file ").size());
     ASSERT_TRUE(Json::accept(payload)) << payload;
-    EXPECT_EQ(Json::parse(payload), Json((dir / "bad") + "\xEF\xBF\xBD.stl"));
+    const std::string text = (dir / "bad") + "\xEF\xBF\xBD.stl";
+    EXPECT_EQ(Json::parse(payload), Json(text));
+
+    std::optional<CommandResult> answer;
+    dispatch("read_model_path", {{"filePath", text}}, context,
+             [&answer](CommandResult result) { answer = std::move(result); });
+    ASSERT_TRUE(answer && *answer) << (answer ? answer->error() : "no answer");
+    EXPECT_EQ(to_json_text(**answer),
+              to_json_text(Json{
+                  {"fileName", "bad\xEF\xBF\xBD.stl"}, {"filePath", text}, {"data", "c29saWQ="}}));
 }
 
 }  // namespace

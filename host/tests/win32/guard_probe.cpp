@@ -39,6 +39,7 @@ int main() {
     const DWORD main_thread = GetCurrentThreadId();
 
     vorn::win32::Win32Shell shell;
+    vorn::PagePaths paths;
     nlohmann::json events = nlohmann::json::array();
     shell.set_page_events([&events](std::string_view name, std::string_view payload) {
         events.push_back({name, payload});
@@ -48,7 +49,7 @@ int main() {
         identifier, vorn::win32::current_launch(), [&](vorn::win32::ForwardedLaunch launch) {
             events = nlohmann::json::array();
             const auto note =
-                vorn::on_second_instance(launch.args, launch.working_directory, shell);
+                vorn::on_second_instance(launch.args, launch.working_directory, shell, paths);
             record(record_file, {{"args", launch.args},
                                  {"cwd", launch.working_directory},
                                  {"main_thread", GetCurrentThreadId() == main_thread},

@@ -37,7 +37,8 @@ int on_command_line(GApplication* app, GApplicationCommandLine* line, gpointer d
     g_auto(GStrv) argv = g_application_command_line_get_arguments(line, &argc);
     const std::vector<std::string> args(argv, argv + argc);
     const char* cwd = g_application_command_line_get_cwd(line);
-    const auto note = on_second_instance(args, cwd != nullptr ? cwd : "", *host.shell);
+    const auto note =
+        on_second_instance(args, cwd != nullptr ? cwd : "", *host.shell, host.commands->page_paths);
     // Printed on the second launch's own standard error; it still ends with 0.
     if (note) g_application_command_line_printerr(line, "%s\n", note->c_str());
     return EXIT_OK;
