@@ -11,6 +11,7 @@ import {
   READY_STATUS,
   pictureSavedStatus,
   readyStatus,
+  viewRestartedText,
 } from "../texts.js";
 import { readDrop } from "./drop-reading.js";
 import { failureMessage, failureTexts } from "./failure-text.js";
@@ -21,6 +22,12 @@ import { readFromDialog, readFromPath, readRecordOnce } from "./model-reads.js";
 import { PictureChoices } from "./picture-choices.svelte.js";
 import { sideFilesOf } from "./side-file-reader.js";
 import { ViewerSlot } from "./viewer-slot.js";
+import {
+  VIEW_RESTARTED_EVENT,
+  noteLoadEnded,
+  noteLoading,
+  takeLoadingNote,
+} from "./view-restart.js";
 
 // `host` offers invoke(name, args) and listen(name, handler); `createViewer(element)` makes the
 // 3D view or throws when it cannot start; `drawPicture(viewer, options)` draws a PNG of it;
@@ -50,6 +57,7 @@ export class ScreenState {
   #createViewer;
   #slot = new ViewerSlot();
   #unlistenOpenFile;
+  #unlistenRestart;
   #isStopped = false;
   // Loads may overlap (a drop or a second launch during a load). Each load takes the place of
   // the one before and aborts it; only the load held here may touch the screen. An aborted load
@@ -83,10 +91,13 @@ export class ScreenState {
     if (this.#slot.problem) this.errorText = this.#slot.problem;
   }
 
-  // The launch model, then the files a later launch hands over.
+  // The launch model, then the files a later launch hands over, and the host's word that this
+  // page replaces one whose process ended.
   startFlows() {
+    const loadingBefore = takeLoadingNote();
     this.loadLaunchModel();
     this.listenForOpenFile();
+    this.listenForRestart(loadingBefore);
   }
 
   stop() {
@@ -95,6 +106,7 @@ export class ScreenState {
     this.#currentLoad?.abort();
     this.#currentLoad = null;
     if (this.#unlistenOpenFile) Promise.resolve(this.#unlistenOpenFile()).catch(() => {});
+    if (this.#unlistenRestart) Promise.resolve(this.#unlistenRestart()).catch(() => {});
     this.viewer?.dispose();
   }
 
@@ -119,6 +131,7 @@ export class ScreenState {
       if (this.#isCurrent(load)) {
         this.isLoading = false;
         this.#currentLoad = null;
+        noteLoadEnded();
         this.loadProgress.end();
         markLoadEnd();
       }
@@ -152,6 +165,20 @@ export class ScreenState {
       );
       if (this.#isStopped) Promise.resolve(unlisten()).catch(() => {});
       else this.#unlistenOpenFile = unlisten;
+    } catch (failure) {
+      this.errorText = failureMessage(failure);
+    }
+  }
+
+  // `loadingBefore` names the file the ended page was loading, taken before this page's own
+  // loads note theirs.
+  async listenForRestart(loadingBefore) {
+    try {
+      const unlisten = await this.#host.listen(VIEW_RESTARTED_EVENT, (event) => {
+        this.errorText = viewRestartedText(event.payload, loadingBefore);
+      });
+      if (this.#isStopped) Promise.resolve(unlisten()).catch(() => {});
+      else this.#unlistenRestart = unlisten;
     } catch (failure) {
       this.errorText = failureMessage(failure);
     }
@@ -265,6 +292,7 @@ export class ScreenState {
     this.sourcePath = path;
     this.currentFileName = fileName;
     this.statusText = LOADING_STATUS;
+    noteLoading(fileName);
     let entries;
     let sideFiles;
     try {

@@ -18,6 +18,7 @@ describe("start-up", () => {
     expect(host.calls).toEqual([
       ["get_launch_model", {}],
       ["listen", "open-file"],
+      ["listen", "view-restarted"],
     ]);
     await settle();
     expect(screen.isLoading).toBe(false);
@@ -68,6 +69,7 @@ describe("start-up", () => {
       expect(host.calls).toEqual([
         ["get_launch_model", {}],
         ["listen", "open-file"],
+        ["listen", "view-restarted"],
       ]);
       await settle();
       expect(screen).toMatchObject({ isLoading: true, currentFileName: "", errorText: "" });
