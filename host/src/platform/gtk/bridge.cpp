@@ -103,8 +103,7 @@ void attach_bridge(WebKitWebView* view, CommandContext& context) {
     // Released when the view is disposed, before any later answer could reach a dead view.
     g_object_weak_ref(G_OBJECT(view), release_bridge, handle);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), handle);
-    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
-                     handle);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), handle);
 
     const std::string signal = std::string("script-message-received::") + HANDLER_NAME;
     g_signal_connect(bridge.manager, signal.c_str(), G_CALLBACK(on_script_message), handle);
