@@ -193,22 +193,27 @@ export function mutatedInputs(target) {
 }
 
 // Runs the target on `bytes`; answers null when the property holds, else the finding:
-// { kind: "fault" | "slow" | "memory", detail }.
+// { kind: "fault" | "slow" | "memory", detail }. A run over the time bound is run twice more
+// and judged by the fastest: on a machine shared with builds, a call of a millisecond can wait
+// a second for the processor, which says nothing of the input.
 export async function check(target, bytes, { timeBoundMs = TIME_BOUND_MS } = {}) {
-  const started = performance.now();
-  let result;
-  try {
-    result = await TARGETS[target].run(bytes);
-  } catch (error) {
-    if (!isOwnRefusal(error)) {
-      return { kind: "fault", detail: `${error?.name}: ${error?.message}`.slice(0, 300) };
+  let fastest = Infinity;
+  for (let attempt = 0; attempt < 3 && fastest > timeBoundMs; attempt++) {
+    const started = performance.now();
+    let result;
+    try {
+      result = await TARGETS[target].run(bytes);
+    } catch (error) {
+      if (!isOwnRefusal(error)) {
+        return { kind: "fault", detail: `${error?.name}: ${error?.message}`.slice(0, 300) };
+      }
     }
+    fastest = Math.min(fastest, performance.now() - started);
+    const made = arrayBytes(result);
+    const bound = Math.max(bytes.length * RESULT_BYTES_PER_INPUT_BYTE, RESULT_FLOOR_BYTES);
+    if (made > bound) return { kind: "memory", detail: `${made} bytes from ${bytes.length}` };
   }
-  const took = performance.now() - started;
-  if (took > timeBoundMs) return { kind: "slow", detail: `${Math.round(took)} ms` };
-  const made = arrayBytes(result);
-  const bound = Math.max(bytes.length * RESULT_BYTES_PER_INPUT_BYTE, RESULT_FLOOR_BYTES);
-  if (made > bound) return { kind: "memory", detail: `${made} bytes from ${bytes.length}` };
+  if (fastest > timeBoundMs) return { kind: "slow", detail: `${Math.round(fastest)} ms` };
   return null;
 }
 
