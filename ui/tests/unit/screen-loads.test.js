@@ -152,15 +152,16 @@ describe("a newer load stops the older one's host work", () => {
 });
 
 describe("shut-down", () => {
-  it("ends the subscription, disposes the viewer and drops the running load", async () => {
+  it("ends the subscriptions, disposes the viewer and drops the running load", async () => {
     const viewer = fakeViewer({ hold: true });
     const { screen, host } = startScreen({ viewer });
     await settle();
     const drop = screen.handleDrop(dropEvent([droppedFile("late.stl")]));
     await settle();
     screen.stop();
+    // Both: the files of later launches and the host's word of a restart.
     expect([host.unlistened, viewer.disposed, viewer.loads[0].signal.aborted]).toEqual([
-      1,
+      2,
       true,
       true,
     ]);
@@ -169,7 +170,7 @@ describe("shut-down", () => {
     expect([screen.statusText, screen.currentStats]).toEqual([LOADING_STATUS, undefined]);
   });
 
-  it("a subscription that arrives after shut-down is ended at once", async () => {
+  it("subscriptions that arrive after shut-down are ended at once", async () => {
     const host = fakeHost();
     host.listenAnswer = deferred();
     const { screen } = startScreen({ host });
@@ -177,6 +178,6 @@ describe("shut-down", () => {
     expect(host.unlistened).toBe(0);
     host.listenAnswer.resolve();
     await settle();
-    expect(host.unlistened).toBe(1);
+    expect(host.unlistened).toBe(2);
   });
 });
