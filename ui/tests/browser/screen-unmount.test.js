@@ -30,26 +30,32 @@ const canvasReleased = () =>
     return gl === null || gl.isContextLost();
   });
 
-it("ends the open-file subscription and disposes the viewer", async ({ openTestPage }) => {
+it("ends its subscriptions and disposes the viewer", async ({ openTestPage }) => {
   const host = await mountScreen(openTestPage, {});
-  await expect.poll(() => host.listeners()).toEqual([{ listener: 1, event: "open-file" }]);
+  await expect
+    .poll(() => host.listeners())
+    .toEqual([
+      { listener: 1, event: "open-file" },
+      { listener: 2, event: "view-restarted" },
+    ]);
   await keepCanvas();
   expect(await canvasReleased()).toBe(false);
 
   await page.evaluate(() => window.unmountScreen());
-  await expect.poll(() => host.unlistened()).toEqual([1]);
+  await expect.poll(() => host.unlistened()).toEqual([1, 2]);
   expect(await host.listeners()).toEqual([]);
   expect(await canvasReleased()).toBe(true);
   expect(await page.evaluate(() => document.querySelector(".viewer-shell"))).toBeNull();
 });
 
-it("ends a subscription that comes into place only after the screen is gone", async ({
+it("ends subscriptions that come into place only after the screen is gone", async ({
   openTestPage,
 }) => {
   const host = await mountScreen(openTestPage, { listen: hold() });
-  await expect.poll(() => host.held()).toEqual(["listen"]);
+  await expect.poll(() => host.held()).toEqual(["listen", "listen"]);
   await page.evaluate(() => window.unmountScreen());
   await host.release("listen", ok(null));
-  await expect.poll(() => host.unlistened()).toEqual([1]);
+  await host.release("listen", ok(null));
+  await expect.poll(() => host.unlistened()).toEqual([1, 2]);
   expect(await host.listeners()).toEqual([]);
 });
