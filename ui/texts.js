@@ -141,3 +141,15 @@ export const VOLUME_LABEL = "Volume";
 // Shown for the volume of a mesh that is not closed, which encloses nothing.
 export const NO_VALUE_TEXT = "—";
 export const MEASURING_TEXT = "Measuring…";
+
+// The status line after the page's process ended and the host loaded the page again: `reason` is
+// the host's ("memory" when the system stopped it for its memory use), `loadingName` the file
+// that was loading then, if any. That file is not opened again by itself: it may be the cause.
+export function viewRestartedText(reason, loadingName) {
+  const cause =
+    reason === "memory"
+      ? "The view ran out of memory and had to restart."
+      : "The view stopped working and had to restart.";
+  if (!loadingName) return cause;
+  return `${cause} It was loading ${loadingName}, which was not opened again.`;
+}

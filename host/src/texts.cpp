@@ -63,6 +63,13 @@ std::string error_while_running(std::string_view program, std::string_view why) 
     return "error while running " + std::string(program) + ": " + std::string(why);
 }
 
+std::string page_process_ended(bool memory, bool restarting) {
+    std::string note = memory ? "the page's web process was stopped for its memory use"
+                              : "the page's web process ended unexpectedly";
+    return note + (restarting ? "; loading the page again"
+                              : "; it ended too often in a short time, so it is not restarted");
+}
+
 std::string running_without_session_bus(std::string_view program, std::string_view address,
                                         std::string_view why) {
     return std::string(program) + ": the session bus address \"" + std::string(address) + "\" " +

@@ -82,6 +82,10 @@ std::string and_more(std::size_t count);
 std::string cannot_open_display(std::string_view program, const char* display);
 std::string running_alone(std::string_view program, std::string_view why);
 std::string error_while_running(std::string_view program, std::string_view why);
+
+// The note on standard error when the page's web process ended by itself (`memory`: the system
+// stopped it for its memory), and whether the page is loaded again.
+std::string page_process_ended(bool memory, bool restarting);
 std::string running_without_session_bus(std::string_view program, std::string_view address,
                                         std::string_view why);
 std::string configuration_failed(std::string_view why);

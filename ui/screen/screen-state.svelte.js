@@ -11,6 +11,7 @@ import {
   READY_STATUS,
   pictureSavedStatus,
   readyStatus,
+  viewRestartedText,
 } from "../texts.js";
 import { readDrop } from "./drop-reading.js";
 import { failureMessage, failureTexts } from "./failure-text.js";
@@ -21,6 +22,12 @@ import { readFromDialog, readFromPath, readRecordOnce } from "./model-reads.js";
 import { PictureChoices } from "./picture-choices.svelte.js";
 import { sideFilesOf } from "./side-file-reader.js";
 import { ViewerSlot } from "./viewer-slot.js";
+import {
+  VIEW_RESTARTED_EVENT,
+  noteLoadEnded,
+  noteLoading,
+  takeLoadingNote,
+} from "./view-restart.js";
 
 // The host's events: a file a later launch hands over, and why the files a launch named were not
 // opened.
@@ -88,11 +95,14 @@ export class ScreenState {
     if (this.#slot.problem) this.errorText = this.#slot.problem;
   }
 
-  // The launch model, then the files a later launch hands over and the host's refusals.
+  // The launch model, then the files a later launch hands over, the host's refusals, and the
+  // host's word that this page replaces one whose process ended.
   startFlows() {
+    const loadingBefore = takeLoadingNote();
     this.loadLaunchModel();
     this.listenForOpenFile();
     this.listenForRefusals();
+    this.listenForRestart(loadingBefore);
   }
 
   stop() {
@@ -125,6 +135,7 @@ export class ScreenState {
       if (this.#isCurrent(load)) {
         this.isLoading = false;
         this.#currentLoad = null;
+        noteLoadEnded();
         this.loadProgress.end();
         markLoadEnd();
       }
@@ -174,6 +185,14 @@ export class ScreenState {
     } catch (failure) {
       this.errorText = failureMessage(failure);
     }
+  }
+
+  // `loadingBefore` names the file the ended page was loading, taken before this page's own
+  // loads note theirs.
+  async listenForRestart(loadingBefore) {
+    await this.#listen(VIEW_RESTARTED_EVENT, (event) => {
+      this.errorText = viewRestartedText(event.payload, loadingBefore);
+    });
   }
 
   async openPath(path) {
@@ -284,6 +303,7 @@ export class ScreenState {
     this.sourcePath = path;
     this.currentFileName = fileName;
     this.statusText = LOADING_STATUS;
+    noteLoading(fileName);
     let entries;
     let sideFiles;
     try {

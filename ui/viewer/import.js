@@ -3,10 +3,12 @@ import { Box3, Group, Mesh, Vector3 } from "three";
 import { shortenDataUriInError } from "./data-uri.js";
 import { createDefaultMaterial, defaultMaterialFor } from "./default-material.js";
 import { freeBuffer, freeGeometryArrays } from "./free-memory.js";
+import { declarationsCheck } from "./gltf-check.js";
+import { isModelRefusal } from "./limits.js";
 import { loadModule } from "./loaders.js";
 import { MISSING_VERTEX_MESSAGE, NON_NUMERIC_COORDINATES_MESSAGE } from "./messages.js";
 import { plyGeometry, simpleObjGeometry, stlGeometry } from "./mesh-geometry.js";
-import { holdsMissingVertex } from "./obj-check.js";
+import { holdsMissingVertex, refuseLongFaces } from "./obj-check.js";
 import { standZUp } from "./orientation.js";
 import { platesOf, withPlates } from "./plates.js";
 import {
@@ -157,6 +159,7 @@ async function parseObj(buffer, _manager, signal, sideFiles) {
   if (simple) return OBJECT_OF_GEOMETRY.obj(simple);
   const { OBJLoader } = await loadParser("obj", signal);
   const text = new TextDecoder().decode(buffer);
+  refuseLongFaces(text);
   const parsed = new OBJLoader().parse(text);
   const libraries = sideFiles
     ? await readMaterialLibraries(parsed.materialLibraries, sideFiles)
@@ -195,10 +198,12 @@ async function parseGltf(buffer, manager, signal, sideFiles) {
   const { GLTFLoader } = await loadParser("gltf", signal);
   const loader = new GLTFLoader(manager);
   loader.register((parser) => resourcesOf(parser, sideFiles));
+  loader.register((parser) => declarationsCheck(parser, buffer.byteLength));
   return new Promise((resolve, reject) => {
     // A file without scenes holds nothing to show, which is no failure.
     loader.parse(buffer, "", (gltf) => resolve(gltf.scene ?? new Group()), reject);
   }).catch((error) => {
+    if (isModelRefusal(error)) throw error;
     throw sideBufferError(sideFiles) ?? shortenDataUriInError(error);
   });
 }

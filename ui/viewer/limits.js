@@ -38,9 +38,57 @@ export const MAX_BUILD_TRIANGLES = 50_000_000;
 // thousand triangles holds a few million.
 export const MAX_PAINT_CODES = 8_000_000;
 
+// Levels of XML elements nested in one another. A 3MF model part needs six, a slicer's settings
+// four; a few kilobytes of elements nested a hundred thousand deep overflow the stack of the
+// page's XML parser and end the page's process. 256 is also where common XML parsers stop.
+export const MAX_XML_DEPTH = 256;
+
+// Plates of a slicer project. Slicers offer a few dozen; a project listing a million took 50 s
+// and 6 GB to read.
+export const MAX_PLATES = 1_000;
+
+// Files a model may name beside itself (glTF buffers and images, OBJ material libraries and
+// their textures), each asked of the host once: a large assembly names a few hundred, while a
+// file naming many thousands would keep the page asking for minutes.
+export const MAX_SIDE_FILES = 1_000;
+
+// Characters of one side-file reference: longer than any path the system can open (4096 bytes
+// on Linux), where a name of megabytes would travel to the host and back into the status line.
+export const MAX_REFERENCE_LENGTH = 4_096;
+
+// Bytes of glTF accessors that the file's bytes do not hold: an accessor without a buffer view
+// is made of zeros, and a sparse one is copied before its values are put in. Their counts are
+// declared, so a tiny file can ask for gigabytes; the budget follows the file's size as the
+// unzip budget does, with a floor for small honest files that use them.
+export const GLTF_UNBACKED_RATIO = 64;
+export const GLTF_UNBACKED_FLOOR_BYTES = 64 * 1024 * 1024;
+export const GLTF_UNBACKED_CAP_BYTES = 1024 * 1024 * 1024;
+
+// Corners of one OBJ face. The face becomes a fan of triangles around its first corner; a
+// polygon of a few hundred corners is already unusual, and one of 200,000 kept the page busy
+// for minutes.
+export const MAX_FACE_CORNERS = 65_536;
+
 // The unzip limit for a package of `packageBytes` bytes.
 export function unzipBudget(packageBytes) {
   return Math.min(Math.max(packageBytes * UNZIP_RATIO, UNZIP_FLOOR_BYTES), UNZIP_CAP_BYTES);
+}
+
+// The limit of glTF accessor bytes that a file of `fileBytes` bytes does not hold.
+export function gltfUnbackedBudget(fileBytes) {
+  return Math.min(
+    Math.max(fileBytes * GLTF_UNBACKED_RATIO, GLTF_UNBACKED_FLOOR_BYTES),
+    GLTF_UNBACKED_CAP_BYTES,
+  );
+}
+
+// A reference as a message quotes it: a name of megabytes would fill the status line.
+const QUOTED_REFERENCE_LENGTH = 80;
+export function quotedReference(reference) {
+  const text = String(reference);
+  return text.length <= QUOTED_REFERENCE_LENGTH
+    ? text
+    : `${text.slice(0, QUOTED_REFERENCE_LENGTH - 1)}…`;
 }
 
 const count = (value) => new Intl.NumberFormat("en-US").format(value);
@@ -95,6 +143,40 @@ export const refusals = {
     new ModelRefusal(
       `The 3MF paint data holds ${count(codes)} codes, more than the ` +
         `${count(MAX_PAINT_CODES)} this viewer draws, so it cannot be shown.`,
+    ),
+  xmlDepth: () =>
+    new ModelRefusal(
+      `The 3MF package nests its XML elements more than ${count(MAX_XML_DEPTH)} levels deep, ` +
+        "so it cannot be shown.",
+    ),
+  plates: (plates) =>
+    new ModelRefusal(
+      `The slicer project lists ${count(plates)} plates, more than the ${count(MAX_PLATES)} ` +
+        "this viewer shows, so it cannot be shown.",
+    ),
+  sideFiles: (files) =>
+    new ModelRefusal(
+      `The model names ${count(files)} files beside itself, more than the ` +
+        `${count(MAX_SIDE_FILES)} this viewer reads, so it cannot be shown.`,
+    ),
+  longReference: (length) =>
+    new ModelRefusal(
+      `The model names a file beside itself with a name of ${count(length)} characters, more ` +
+        `than the ${count(MAX_REFERENCE_LENGTH)} a file name may have, so it cannot be shown.`,
+    ),
+  gltfShortData: (what) =>
+    new ModelRefusal(
+      `The glTF file declares ${what} larger than the data it holds, so it cannot be shown.`,
+    ),
+  gltfUnbacked: (bytes, budget, fileBytes) =>
+    new ModelRefusal(
+      `The glTF file declares ${size(bytes)} of data that it does not hold, more than the ` +
+        `${size(budget)} this viewer makes for a file of ${size(fileBytes)}, so it cannot be shown.`,
+    ),
+  faceCorners: (corners) =>
+    new ModelRefusal(
+      `The OBJ file has a face of ${count(corners)} corners, more than the ` +
+        `${count(MAX_FACE_CORNERS)} this viewer reads, so it cannot be shown.`,
     ),
   buildTriangles: (triangles) =>
     new ModelRefusal(

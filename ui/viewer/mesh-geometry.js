@@ -9,8 +9,10 @@ import { BufferAttribute, BufferGeometry } from "three";
 import { freeBuffer } from "./free-memory.js";
 import { scanSimpleObj } from "./obj-scanner.js";
 import { checkPly } from "./ply-check.js";
+import { checkStl } from "./stl-check.js";
 
 export function stlGeometry(buffer, STLLoader) {
+  checkStl(buffer);
   const geometry = new STLLoader().parse(buffer);
   // The file's facet normals are often wrong or zero; the faces' own are drawn instead.
   dropNormals(geometry);

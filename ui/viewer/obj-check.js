@@ -1,6 +1,8 @@
 // Finds a face, line or point of an OBJ text that names a vertex the file does not hold. The OBJ
 // parser turns such a reference into coordinates that are not numbers, which would be reported as
 // bad numbers; this tells the two faults apart, and runs only once the parsed model shows them.
+// Also refuses, before the parser runs, a face of more corners than the viewer reads.
+import { MAX_FACE_CORNERS, refusals } from "./limits.js";
 
 // Reads the text line by line as the OBJ parser does, counting vertices as they come: a reference
 // may name only a vertex defined above it, counted from 1, or from the end with a negative index.
@@ -42,4 +44,34 @@ function elementVertices(line) {
   const parts = line.slice(1).trim().split(" ");
   if (line.charAt(0) === "p" || !line.includes("/")) return parts;
   return parts.map((part) => part.split("/")[0]).filter((reference) => reference !== "");
+}
+
+// Throws the refusal when a face line of the OBJ `text` has more corners than the viewer reads.
+// Corners are counted as the parser splits them, at runs of white space.
+export function refuseLongFaces(source) {
+  // The parser joins a line ending in a backslash with the next one.
+  const text = source.includes("\\\n") ? source.replace(/\\\n/g, "") : source;
+  let at = 0;
+  while (at < text.length) {
+    let end = text.indexOf("\n", at);
+    if (end < 0) end = text.length;
+    let start = at;
+    while (start < end && (text[start] === " " || text[start] === "\t")) start++;
+    if (text[start] === "f" && end - start > 2 * MAX_FACE_CORNERS && /\s/.test(text[start + 1])) {
+      const corners = countWords(text, start + 1, end);
+      if (corners > MAX_FACE_CORNERS) throw refusals.faceCorners(corners);
+    }
+    at = end + 1;
+  }
+}
+
+function countWords(text, from, to) {
+  let words = 0;
+  let inWord = false;
+  for (let i = from; i < to; i++) {
+    const blank = text.charCodeAt(i) <= 0x20;
+    if (!blank && !inWord) words++;
+    inWord = !blank;
+  }
+  return words;
 }

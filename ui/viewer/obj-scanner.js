@@ -3,6 +3,7 @@
 // positions and flat face normals as three.js's OBJLoader, which builds strings and arrays of
 // numbers for every line. Any other line, or anything the loader would read differently, makes it
 // decline (null), and the caller uses the full loader.
+import { MAX_FACE_CORNERS, refusals } from "./limits.js";
 
 const SPACE = 0x20;
 const TAB = 0x09;
@@ -29,7 +30,8 @@ const MAX_EXACT_MANTISSA = 2 ** 53;
 const isBlank = (c) => c === SPACE || c === TAB || c === CR || c === VT || c === FF;
 
 // Reads "v" and "f" lines; returns { positions, normals } (Float32Arrays, three values per corner
-// of every triangle) or null when the file is not of that simple kind.
+// of every triangle) or null when the file is not of that simple kind. A face of more corners
+// than the viewer reads is refused.
 export function scanSimpleObj(bytes) {
   const length = bytes.length;
   let at = 0;
@@ -152,6 +154,7 @@ export function scanSimpleObj(bytes) {
         i = skipBlanks(next);
       }
       if (face.length < 3) return null;
+      if (face.length > MAX_FACE_CORNERS) throw refusals.faceCorners(face.length);
       const triangles = face.length - 2;
       while (cornerCount + 3 * triangles > corners.length) corners = grow(corners, Uint32Array);
       for (let k = 1; k <= triangles; k++) {

@@ -27,10 +27,76 @@ const BINARY_SIZES = {
 
 export function checkPly(bytes) {
   const header = readHeader(bytes);
+  if (!header.found) throw noHeader();
+  if (header.propertyFirst) throw propertyFirst();
   if (header.elements.length === 0) return;
   if (!FORMATS.includes(header.format)) throw unknownFormat(header.format);
+  checkCounts(bytes, header);
   if (header.format === "ascii") checkAsciiBody(bytes, header);
   else checkBinaryBody(bytes, header);
+}
+
+// The parser fails on its own (with an error of its code, not a message) on a file without a
+// header, a property before any element, faces without a list of corners and, in binary, a
+// type it does not know; and it loops once per declared row even where the rows hold nothing,
+// so a count of a trillion keeps it busy for hours. Every row takes at least a byte of the body.
+function checkCounts(bytes, header) {
+  const body = Math.max(0, bytes.length - header.length);
+  for (const element of header.elements) {
+    if (!Number.isInteger(element.count) || element.count < 0) throw notACount(element);
+    if (element.count > body) throw pastTheBytes(element, body);
+    const corners = cornerList(element);
+    if (element.name === "face" && element.count > 0) {
+      if (corners < 0 || !element.properties[corners].list) throw noCornerList();
+    }
+    if (header.format === "ascii") continue;
+    for (const property of element.properties) {
+      const types = property.list ? [property.countType, property.type] : [property.type];
+      const unknown = types.findIndex((type) => BINARY_SIZES[type] === undefined);
+      if (unknown >= 0) throw unknownType(types[unknown]);
+    }
+  }
+}
+
+const PLY_REFUSAL_END = ", so it cannot be shown.";
+
+function noHeader() {
+  return new Error(`The file has no PLY header ("ply" up to "end_header")${PLY_REFUSAL_END}`);
+}
+
+function propertyFirst() {
+  return new Error(`The PLY file's header names a property before any element${PLY_REFUSAL_END}`);
+}
+
+function noCornerList() {
+  return new Error(`The PLY file's faces have no list of vertex indices${PLY_REFUSAL_END}`);
+}
+
+function unknownType(type) {
+  return new Error(
+    `The PLY file's header names the property type "${String(type ?? "").slice(0, 40)}", ` +
+      `which this viewer does not know${PLY_REFUSAL_END}`,
+  );
+}
+
+function notACount(element) {
+  return new Error(
+    `The PLY file's header declares a number of "${String(element.name).slice(0, 40)}" ` +
+      `elements that is not a count${PLY_REFUSAL_END}`,
+  );
+}
+
+function pastTheBytes(element, body) {
+  return new Error(
+    `The PLY file's header declares ${element.count} ${nounOf(element)}, more than the ` +
+      `${body} bytes after it can hold${PLY_REFUSAL_END}`,
+  );
+}
+
+function nounOf(element) {
+  if (element.name === "vertex") return "vertices";
+  if (element.name === "face") return "faces";
+  return `"${String(element.name).slice(0, 40)}" elements`;
 }
 
 function unknownFormat(format) {
@@ -42,15 +108,9 @@ function unknownFormat(format) {
 }
 
 function missingElements(element, found) {
-  const noun =
-    element.name === "vertex"
-      ? "vertices"
-      : element.name === "face"
-        ? "faces"
-        : `"${element.name}" elements`;
   return new Error(
-    `The PLY file's header declares ${element.count} ${noun}, but the file holds only ${found}, ` +
-      "so it cannot be shown.",
+    `The PLY file's header declares ${element.count} ${nounOf(element)}, but the file holds ` +
+      `only ${found}, so it cannot be shown.`,
   );
 }
 
@@ -73,17 +133,20 @@ function readHeader(bytes) {
   }
   // The parser skips one more byte after a header whose first line ends in "\r\n".
   if (bytes[3] === 0x0d && bytes[4] === 0x0a) at++;
-  const header = { format: undefined, elements: [], length: at };
+  const header = { format: undefined, elements: [], length: at, found: false };
   const text = `${lines.join("\r")}\r`;
   const match = /^ply([\s\S]*)end_header(\r\n|\r|\n)/.exec(text);
   if (match === null) return header;
+  header.found = true;
   for (const raw of match[1].split(/\r\n|\r|\n/)) {
     const values = raw.trim().split(/\s+/);
     const kind = values.shift();
     if (kind === "format") header.format = values[0];
     else if (kind === "element") {
       header.elements.push({ name: values[0], count: parseInt(values[1]), properties: [] });
-    } else if (kind === "property" && header.elements.length > 0) {
+    } else if (kind === "property" && header.elements.length === 0) {
+      header.propertyFirst = true;
+    } else if (kind === "property") {
       const property =
         values[0] === "list"
           ? { list: true, countType: values[1], type: values[2], name: values[3] }

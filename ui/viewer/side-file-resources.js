@@ -2,6 +2,7 @@
 import { Texture, TextureLoader } from "three";
 import { decodeDataUri } from "./data-uri.js";
 import { createDefaultMaterial } from "./default-material.js";
+import { MAX_SIDE_FILES, refusals } from "./limits.js";
 import { loadModule } from "./loaders.js";
 import { missingBufferMessage, outsideBufferMessage } from "./messages.js";
 import { SIDE_FILE_KINDS } from "./side-files.js";
@@ -72,13 +73,15 @@ async function loadSideTexture(sideFiles, reference, images, { isUri = false } =
   }
 }
 
-// The material libraries an OBJ file names, read and parsed; those that cannot be read are
-// noted as missing and left out.
+// The material libraries an OBJ file names, each read and parsed once; those that cannot be read
+// are noted as missing and left out. A file naming more than the viewer reads is refused.
 export async function readMaterialLibraries(names, sideFiles) {
   if (!names?.length) return [];
+  const unique = new Set(names);
+  if (unique.size > MAX_SIDE_FILES) throw refusals.sideFiles(unique.size);
   const { MTLLoader } = await loadModule("mtl");
   const libraries = [];
-  for (const name of names) {
+  for (const name of unique) {
     const bytes = await sideFiles.read(name, SIDE_FILE_KINDS.materialLibrary);
     if (!bytes) continue;
     const creator = new MTLLoader().parse(new TextDecoder().decode(bytes), "");

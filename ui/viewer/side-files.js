@@ -3,6 +3,8 @@
 // decides what may be read; this module asks, and keeps a list of what could not be had, so that
 // the screen can say so.
 
+import { MAX_REFERENCE_LENGTH, MAX_SIDE_FILES, quotedReference } from "./limits.js";
+
 export const SIDE_FILE_KINDS = Object.freeze({
   buffer: "buffer",
   texture: "texture",
@@ -17,33 +19,55 @@ export function createSideFiles(
 ) {
   const missing = [];
   const noted = new Set();
+  // One request per reference, however often the model names it; past the limit no more are
+  // made, so a model naming thousands of files cannot keep the page asking.
+  const reads = new Map();
 
   function note(kind, reference, refused, reason) {
     const key = `${kind}\u0000${reference}`;
     if (noted.has(key)) return;
     noted.add(key);
-    missing.push({ kind, reference, refused, reason });
+    missing.push({ kind, reference: quotedReference(reference), refused, reason });
+  }
+
+  async function fetchBytes(reference, kind, isUri) {
+    let response;
+    try {
+      response = await fetcher(`${route}${encodeURIComponent(filePathOf(reference, isUri))}`);
+    } catch (error) {
+      note(kind, reference, false, error?.message ?? String(error));
+      return null;
+    }
+    if (!response.ok) {
+      const reason = await response.text().catch(() => "");
+      note(kind, reference, response.status === 403, reason);
+      return null;
+    }
+    return response.arrayBuffer();
   }
 
   return {
     missing,
     // The bytes of `reference` as an ArrayBuffer, or null when the host refused it or has no
     // such file; either is noted as missing. `isUri` says that the reference is a URI whose
-    // escapes (%20) stand for characters of the file name, as in glTF.
-    async read(reference, kind, { isUri = false } = {}) {
-      let response;
-      try {
-        response = await fetcher(`${route}${encodeURIComponent(filePathOf(reference, isUri))}`);
-      } catch (error) {
-        note(kind, reference, false, error?.message ?? String(error));
-        return null;
+    // escapes (%20) stand for characters of the file name, as in glTF. A reference longer than
+    // any file name, or one past the number of files a model may name, is not asked for and is
+    // noted as refused. Callers that ask for the same reference share its bytes.
+    read(reference, kind, { isUri = false } = {}) {
+      const text = String(reference);
+      if (text.length > MAX_REFERENCE_LENGTH) {
+        note(kind, text, true, "name too long");
+        return Promise.resolve(null);
       }
-      if (!response.ok) {
-        const reason = await response.text().catch(() => "");
-        note(kind, reference, response.status === 403, reason);
-        return null;
+      const key = `${isUri}\u0000${text}`;
+      if (!reads.has(key)) {
+        if (reads.size >= MAX_SIDE_FILES) {
+          note(kind, text, true, "too many files");
+          return Promise.resolve(null);
+        }
+        reads.set(key, fetchBytes(text, kind, isUri));
       }
-      return response.arrayBuffer();
+      return reads.get(key);
     },
     note,
   };

@@ -5,6 +5,7 @@
 import { refusals, unzipBudget } from "./limits.js";
 import { buildRefusal, countBuild, refuseDocumentTypes } from "./threemf-budget.js";
 import { scanMeshLists } from "./threemf-mesh-scan.js";
+import { refuseUnreadableXml } from "./threemf-xml-limits.js";
 import { unzipWithinBudgetNatively } from "./unzip.js";
 
 // The entries that the reader reads as model parts.
@@ -17,6 +18,7 @@ export const MODEL_PART = /^3D\/.*\.model$/;
 export async function unpackThreeMf(buffer, zip, { scan = false } = {}) {
   const entries = await unzipPackage(buffer, zip);
   refuseDocumentTypes(entries);
+  refuseUnreadableXml(entries);
   const tally = countBuild(entries);
   const scanned = {};
   if (scan && buildRefusal(tally) === null) {

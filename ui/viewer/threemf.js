@@ -8,6 +8,7 @@ import { dressSlicerProject } from "./slicer-project.js";
 import { findModelTarget, isModelPart, parseXml, partLookup } from "./threemf-parts.js";
 import { endOf } from "./threemf-scan.js";
 import { threeMfUnit } from "./threemf-unit.js";
+import { refuseUnreadableXml } from "./threemf-xml-limits.js";
 import { unpackThreeMf, unzipPackage } from "./threemf-unpack.js";
 import { releasingXmlDocuments } from "./xml-documents.js";
 
@@ -81,6 +82,7 @@ export function offPageUnpacker(offPage, { signal, onProgress } = {}) {
 export async function flattenThreeMfPackage(buffer) {
   const entries = await unzipPackage(buffer, await loadModule("zip"));
   refuseDocumentTypes(entries);
+  refuseUnreadableXml(entries);
   const flattened = releasingXmlDocuments(() => flattenEntries(entries));
   return flattened === null ? null : zipStored(flattened);
 }

@@ -11,6 +11,7 @@ const SLICE_BYTES = 16 * 1024;
 const END_OF_DIRECTORY = 0x06054b50;
 const ZIP64_END_OF_DIRECTORY = 0x06064b50;
 const NO_SIZE = 0xffffffff;
+const DIRECTORY_ENTRY_BYTES = 46;
 
 // `zip` is the zip library (its Inflate and strFromU8); `onOverBudget` makes the error thrown
 // when the entries, or the sizes they declare, pass `budget` bytes, and `onOverDeclared` the one
@@ -175,8 +176,12 @@ function readDirectory(zip, bytes) {
       offset = uint32(bytes, zip64End + 48);
     }
   }
+  // Every entry of the directory takes its fixed 46 bytes at least: a count or an offset past
+  // the bytes would have this read zeros past the end, billions of times for a zip64 count.
+  if (offset + count * DIRECTORY_ENTRY_BYTES > bytes.length) throw new Error("invalid zip data");
   const entries = [];
   for (let i = 0; i < count; i++) {
+    if (offset + DIRECTORY_ENTRY_BYTES > bytes.length) throw new Error("invalid zip data");
     const nameLength = uint16(bytes, offset + 28);
     const latin1 = !(uint16(bytes, offset + 8) & 2048);
     const name = zip.strFromU8(bytes.subarray(offset + 46, offset + 46 + nameLength), latin1);
@@ -185,8 +190,13 @@ function readDirectory(zip, bytes) {
     let declaredSize = uint32(bytes, offset + 24);
     let headerOffset = uint32(bytes, offset + 42);
     if (zip64 && compressedSize === NO_SIZE) {
+      // The zip64 field is looked for among the entry's own extra fields only.
+      const extraEnd = Math.min(extra + uint16(bytes, offset + 30), bytes.length);
       let field = extra;
-      while (uint16(bytes, field) !== 1) field += 4 + uint16(bytes, field + 2);
+      while (field + 4 <= extraEnd && uint16(bytes, field) !== 1) {
+        field += 4 + uint16(bytes, field + 2);
+      }
+      if (field + 4 > extraEnd) throw new Error("invalid zip data");
       compressedSize = uint64(bytes, field + 12);
       declaredSize = uint64(bytes, field + 4);
       headerOffset = uint64(bytes, field + 20);

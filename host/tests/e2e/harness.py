@@ -423,8 +423,10 @@ class Viewer:
         return self.request("window")
 
     def wait_loaded(self, timeout=STARTUP_TIMEOUT):
-        """Waits until the page has loaded and its screen is mounted."""
-        wait_for(self._connect, timeout, "the viewer's window")
+        """Waits until the page has loaded and its screen is mounted (again, after the page was
+        loaded anew: the probe's connection is kept)."""
+        if self._stream is None:
+            wait_for(self._connect, timeout, "the viewer's window")
 
         def mounted():
             try:

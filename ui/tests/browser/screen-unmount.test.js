@@ -30,19 +30,20 @@ const canvasReleased = () =>
     return gl === null || gl.isContextLost();
   });
 
-it("ends the subscriptions and disposes the viewer", async ({ openTestPage }) => {
+it("ends its subscriptions and disposes the viewer", async ({ openTestPage }) => {
   const host = await mountScreen(openTestPage, {});
   await expect
     .poll(() => host.listeners())
     .toEqual([
       { listener: 1, event: "open-file" },
       { listener: 2, event: "refusal" },
+      { listener: 3, event: "view-restarted" },
     ]);
   await keepCanvas();
   expect(await canvasReleased()).toBe(false);
 
   await page.evaluate(() => window.unmountScreen());
-  await expect.poll(() => host.unlistened()).toEqual([1, 2]);
+  await expect.poll(() => host.unlistened()).toEqual([1, 2, 3]);
   expect(await host.listeners()).toEqual([]);
   expect(await canvasReleased()).toBe(true);
   expect(await page.evaluate(() => document.querySelector(".viewer-shell"))).toBeNull();
@@ -52,10 +53,11 @@ it("ends subscriptions that come into place only after the screen is gone", asyn
   openTestPage,
 }) => {
   const host = await mountScreen(openTestPage, { listen: hold() });
-  await expect.poll(() => host.held()).toEqual(["listen", "listen"]);
+  await expect.poll(() => host.held()).toEqual(["listen", "listen", "listen"]);
   await page.evaluate(() => window.unmountScreen());
   await host.release("listen", ok(null));
   await host.release("listen", ok(null));
-  await expect.poll(() => host.unlistened()).toEqual([1, 2]);
+  await host.release("listen", ok(null));
+  await expect.poll(() => host.unlistened()).toEqual([1, 2, 3]);
   expect(await host.listeners()).toEqual([]);
 });

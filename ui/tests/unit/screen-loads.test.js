@@ -159,9 +159,9 @@ describe("shut-down", () => {
     const drop = screen.handleDrop(dropEvent([droppedFile("late.stl")]));
     await settle();
     screen.stop();
-    // Both subscriptions: files a later launch hands over, and refusals.
+    // All three: the files of later launches, refusals and the host's word of a restart.
     expect([host.unlistened, viewer.disposed, viewer.loads[0].signal.aborted]).toEqual([
-      2,
+      3,
       true,
       true,
     ]);
@@ -178,6 +178,6 @@ describe("shut-down", () => {
     expect(host.unlistened).toBe(0);
     host.listenAnswer.resolve();
     await settle();
-    expect(host.unlistened).toBe(2);
+    expect(host.unlistened).toBe(3);
   });
 });

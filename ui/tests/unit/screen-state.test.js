@@ -19,6 +19,7 @@ describe("start-up", () => {
       ["get_launch_model", {}],
       ["listen", "open-file"],
       ["listen", "refusal"],
+      ["listen", "view-restarted"],
     ]);
     await settle();
     expect(screen.isLoading).toBe(false);
@@ -70,6 +71,7 @@ describe("start-up", () => {
         ["get_launch_model", {}],
         ["listen", "open-file"],
         ["listen", "refusal"],
+        ["listen", "view-restarted"],
       ]);
       await settle();
       expect(screen).toMatchObject({ isLoading: true, currentFileName: "", errorText: "" });

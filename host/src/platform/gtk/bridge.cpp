@@ -71,13 +71,21 @@ void on_script_message(WebKitUserContentManager*, JSCValue* message, gpointer da
         evaluate_in_page(bridge.view, std::move(script));
 }
 
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    if (event != WEBKIT_LOAD_COMMITTED) return;
-    auto& bridge = **static_cast<BridgeHandle*>(data);
-    // A new document starts with no pending calls and no listeners.
+// A new document, or none once the page's process ended: no pending calls and no listeners.
+void forget_document(Bridge& bridge) {
     bridge.document++;
     bridge.events.new_document();
     bridge.transfers.cancel_all();
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event == WEBKIT_LOAD_COMMITTED) forget_document(**static_cast<BridgeHandle*>(data));
+}
+
+// The page is gone with its process: events sent now wait for the next page's listeners, and
+// the old page's answers are dropped.
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+    forget_document(**static_cast<BridgeHandle*>(data));
 }
 
 void release_bridge(gpointer data, GObject*) {
@@ -95,6 +103,7 @@ void attach_bridge(WebKitWebView* view, CommandContext& context) {
     // Released when the view is disposed, before any later answer could reach a dead view.
     g_object_weak_ref(G_OBJECT(view), release_bridge, handle);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), handle);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), handle);
 
     const std::string signal = std::string("script-message-received::") + HANDLER_NAME;
     g_signal_connect(bridge.manager, signal.c_str(), G_CALLBACK(on_script_message), handle);

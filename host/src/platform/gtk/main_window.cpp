@@ -4,6 +4,7 @@
 
 #include "app_icon.h"
 #include "bridge.h"
+#include "page_restart.h"
 #include "page_view.h"
 
 #ifdef VORN_TEST_PROBE
@@ -44,6 +45,7 @@ MainWindow create_main_window(GtkApplication* app, const Config& config, PageRou
 
     const std::string start = std::string(config.origin.document_url);
     webkit_web_view_load_uri(view, start.c_str());
+    restart_page_when_its_process_ends(view, start);
     return {GTK_WINDOW(window), view};
 }
 
