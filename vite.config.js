@@ -2,30 +2,28 @@ import { defineConfig } from "vite";
 import { svelte } from "@sveltejs/vite-plugin-svelte";
 import { projectVersion } from "./scripts/project-version.mjs";
 
-// The 3D engine's module and the three.js core it imports are named in the entry document as
-// module preloads: the page fetches and compiles them beside the entry module instead of after
-// the screen has mounted. They are still run only when the entry module imports them.
+// The three.js core and the 3D engine's module are named in the entry document as module
+// preloads: the page fetches and compiles them beside the entry module instead of after the screen
+// has mounted; they run only when the entry module imports the engine. The three.js core's link
+// comes right after the main script, the engine's after the stylesheet.
 function preloadEngine() {
   return {
     name: "vorn-preload-engine",
     transformIndexHtml: {
       order: "post",
-      handler(_html, { bundle }) {
-        if (!bundle) return [];
+      handler(html, { bundle }) {
+        if (!bundle) return html;
         const chunks = Object.values(bundle).filter((item) => item.type === "chunk");
-        const entry = chunks.find((chunk) => chunk.isEntry);
-        const engine = chunks.find((chunk) =>
-          /[\\/]screen[\\/]engine\.js$/.test(chunk.facadeModuleId ?? ""),
-        );
-        if (!engine) throw new Error("the build has no 3D engine chunk to preload");
-        const loaded = new Set([entry?.fileName, ...(entry?.imports ?? [])]);
-        return [engine.fileName, ...engine.imports]
-          .filter((file) => !loaded.has(file))
-          .map((file) => ({
-            tag: "link",
-            attrs: { rel: "modulepreload", crossorigin: true, href: `/${file}` },
-            injectTo: "head",
-          }));
+        const named = (pattern) => chunks.find((chunk) => pattern.test(chunk.fileName));
+        const three = named(/^assets\/three-[\w-]+\.js$/);
+        const engine = named(/^assets\/engine-[\w-]+\.js$/);
+        if (!three || !engine) throw new Error("the build has no three.js or 3D engine chunk");
+        const link = (chunk) => `<link rel="modulepreload" crossorigin href="/${chunk.fileName}">`;
+        const script = /<script type="module"[^>]*><\/script>/;
+        if (!script.test(html)) throw new Error("the entry document has no main script");
+        return html
+          .replace(script, (tag) => `${tag}\n    ${link(three)}`)
+          .replace("</head>", `  ${link(engine)}\n  </head>`);
       },
     },
   };
