@@ -2,15 +2,42 @@ import { defineConfig } from "vite";
 import { svelte } from "@sveltejs/vite-plugin-svelte";
 import { projectVersion } from "./scripts/project-version.mjs";
 
+// The three.js core and the 3D engine's module are named in the entry document as module
+// preloads: the page fetches and compiles them beside the entry module instead of after the screen
+// has mounted; they run only when the entry module imports the engine. The three.js core's link
+// comes right after the main script, the engine's after the stylesheet.
+function preloadEngine() {
+  return {
+    name: "vorn-preload-engine",
+    transformIndexHtml: {
+      order: "post",
+      handler(html, { bundle }) {
+        if (!bundle) return html;
+        const chunks = Object.values(bundle).filter((item) => item.type === "chunk");
+        const named = (pattern) => chunks.find((chunk) => pattern.test(chunk.fileName));
+        const three = named(/^assets\/three-[\w-]+\.js$/);
+        const engine = named(/^assets\/engine-[\w-]+\.js$/);
+        if (!three || !engine) throw new Error("the build has no three.js or 3D engine chunk");
+        const link = (chunk) => `<link rel="modulepreload" crossorigin href="/${chunk.fileName}">`;
+        const script = /<script type="module"[^>]*><\/script>/;
+        if (!script.test(html)) throw new Error("the entry document has no main script");
+        return html
+          .replace(script, (tag) => `${tag}\n    ${link(three)}`)
+          .replace("</head>", `  ${link(engine)}\n  </head>`);
+      },
+    },
+  };
+}
+
 // The host embeds every file of dist/ and serves it under its own origin, so the build must
 // write exactly the entry document, the page icon, the main module, the stylesheet, the screen's
-// 3D engine module (loaded after the screen's first paint), the three.js core, one module per
+// 3D engine module (preloaded, and imported apart from the screen), the three.js core, one module per
 // loader, the zip library and the logo.
 export default defineConfig({
   root: "ui",
   base: "/",
   publicDir: "public",
-  plugins: [svelte()],
+  plugins: [svelte(), preloadEngine()],
   define: { "import.meta.env.VORN_VERSION": JSON.stringify(projectVersion()) },
   server: { port: 1420, strictPort: true, host: "127.0.0.1" },
   build: {

@@ -114,8 +114,11 @@ export function createViewer(
     onLinesBuilt,
   });
 
-  const drawScene = createShaderWarmUp(scene, () => renderer.render(scene, tools.activeCamera()));
   const modelRoot = new Group();
+  const drawScene = createShaderWarmUp(scene, () => renderer.render(scene, tools.activeCamera()), {
+    hasModel: () => modelRoot.children.length > 0,
+    requestFrame: () => frames.request(),
+  });
   const helpers = createSceneHelpers(colors);
   scene.add(modelRoot, ...helpers);
 

@@ -13,7 +13,7 @@ const showFile = async (openScreen, ...file) =>
   ({ page } = await showScreenFile(openScreen, ...file));
 
 describe("entry document", () => {
-  it("holds, in order, charset, viewport, icon, title, script and stylesheet", async ({
+  it("holds, in order, charset, viewport, icon, title, script, three.js preload, stylesheet and engine preload", async ({
     builtUi,
   }) => {
     const html = await readFile(join(builtUi.dist, "index.html"), "utf8");
@@ -22,14 +22,30 @@ describe("entry document", () => {
       m[1],
       m[2].trim(),
     ]);
-    expect(tags.map(([tag]) => tag)).toEqual(["meta", "meta", "link", "title", "script", "link"]);
+    expect(tags.map(([tag]) => tag)).toEqual([
+      "meta",
+      "meta",
+      "link",
+      "title",
+      "script",
+      "link",
+      "link",
+      "link",
+    ]);
     expect(tags[0][1]).toMatch(/^charset="UTF-8"/);
     expect(tags[1][1]).toMatch(/name="viewport" content="width=device-width, initial-scale=1.0"/);
     expect(tags[2][1]).toMatch(/rel="icon" href="\/favicon.ico"/);
     expect(head).toMatch(/<title>VORN 3D Viewer<\/title>/);
-    // The 3D engine is no module of the entry: the screen paints before it loads.
+    // The 3D engine is no module of the entry: it and the three.js core are preloaded, fetched
+    // and compiled beside the entry, and run only when the entry imports the engine.
     expect(tags[4][1]).toMatch(/^type="module" crossorigin src="\/assets\/index-[\w-]+\.js"$/);
-    expect(tags[5][1]).toMatch(/^rel="stylesheet" crossorigin href="\/assets\/index-[\w-]+\.css"$/);
+    expect(tags[5][1]).toMatch(
+      /^rel="modulepreload" crossorigin href="\/assets\/three-[\w-]+\.js"$/,
+    );
+    expect(tags[6][1]).toMatch(/^rel="stylesheet" crossorigin href="\/assets\/index-[\w-]+\.css"$/);
+    expect(tags[7][1]).toMatch(
+      /^rel="modulepreload" crossorigin href="\/assets\/engine-[\w-]+\.js"$/,
+    );
     expect(html).toMatch(/^<!doctype html>\s*<html lang="en">/i);
     expect(html.match(/<body>([\s\S]*)<\/body>/)[1].trim()).toBe('<div id="app"></div>');
   });

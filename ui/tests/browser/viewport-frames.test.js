@@ -230,4 +230,35 @@ describe("shader programs", () => {
     expect(result.sceneChildrenAfter).toBe(result.sceneChildren);
     expect(pageErrors).toEqual([]);
   });
+
+  test("a model in the scene by the view's first draw: that draw builds its program alone, the others come in a frame after it", async ({
+    openTestPage,
+  }) => {
+    ({ page, pageErrors } = await openViewer(openTestPage));
+    const result = await page.evaluate(async (data) => {
+      const { testbed } = window;
+      // The STL parser's module, loaded once, is at hand at once for the next STL.
+      await window.viewer.loadModel("cube.stl", testbed.fromBase64(data));
+      window.viewer.dispose();
+      const viewer = testbed.createViewer(document.getElementById("viewport"));
+      window.viewer = viewer;
+      const draws = [];
+      const render = viewer.renderer.render.bind(viewer.renderer);
+      viewer.renderer.render = (...args) => {
+        const withModel = viewer.modelRoot.children.length > 0;
+        render(...args);
+        draws.push({ withModel, programs: viewer.renderer.info.programs.length });
+      };
+      // With its parser at hand, an STL is read without waiting on anything, so it is in the
+      // scene before a frame.
+      await viewer.loadModel("cube.stl", testbed.fromBase64(data));
+      await testbed.nextFrames(4);
+      return { draws, sceneChildren: viewer.scene.children.length };
+    }, toBase64(cube));
+    // The lines' program and the flat one first; the smooth one in the next frame.
+    expect(result.draws[0]).toEqual({ withModel: true, programs: 2 });
+    expect(result.draws.at(-1)).toEqual({ withModel: true, programs: 3 });
+    expect(result.draws.length).toBeGreaterThanOrEqual(2);
+    expect(pageErrors).toEqual([]);
+  });
 });
