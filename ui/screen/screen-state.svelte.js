@@ -70,6 +70,16 @@ export class ScreenState {
   #currentLoad = null;
   // The launch file is asked for before its load begins; a newer load aborts the question too.
   #launchAsk = null;
+  // Set while a load has cleared the screen for its file, also after a newer load took its place.
+  #isScreenTaken = false;
+  // What the screen says of the model the view shows, which a failed load goes back to.
+  #shown = {
+    currentFileName: "",
+    modelList: [],
+    currentStats: undefined,
+    selectedModelIndex: 0,
+    statusText: IDLE_STATUS,
+  };
 
   constructor({ host, createViewer, drawPicture, loadProgress = new LoadProgress() }) {
     this.loadProgress = loadProgress;
@@ -130,7 +140,14 @@ export class ScreenState {
       this.loadProgress.decoded();
       await this.#showModel(load, file);
     } catch (failure) {
-      if (this.#isCurrent(load)) this.showError(failure);
+      if (this.#isCurrent(load)) {
+        // The failure is told with the name of the file that failed (a 3MF gets its advice),
+        // then a screen that a load had cleared goes back to the model the view still shows, or
+        // to the empty screen. The source path stays the failed file's, which the advice offers
+        // to open elsewhere.
+        this.showError(failure);
+        if (this.#isScreenTaken) this.#giveScreenBack();
+      }
     } finally {
       if (this.#isCurrent(load)) {
         this.isLoading = false;
@@ -224,6 +241,7 @@ export class ScreenState {
     try {
       this.currentStats = this.viewer.selectModel(index);
       this.selectedModelIndex = index;
+      Object.assign(this.#shown, { currentStats: this.currentStats, selectedModelIndex: index });
     } catch (failure) {
       this.showError(failure);
     }
@@ -297,6 +315,7 @@ export class ScreenState {
       return;
     }
     this.#clearMessages();
+    this.#isScreenTaken = true;
     this.currentStats = undefined;
     this.modelList = [];
     this.selectedModelIndex = 0;
@@ -325,7 +344,20 @@ export class ScreenState {
     this.selectedModelIndex = 0;
     this.currentStats = entries[0]?.stats;
     this.statusText = readyStatus(modelCount(entries), sideFiles?.missing);
+    this.#isScreenTaken = false;
+    this.#shown = {
+      currentFileName: fileName,
+      modelList: entries,
+      currentStats: this.currentStats,
+      selectedModelIndex: 0,
+      statusText: this.statusText,
+    };
     tick().then(() => markStage("stats-shown"));
+  }
+
+  #giveScreenBack() {
+    Object.assign(this, this.#shown);
+    this.#isScreenTaken = false;
   }
 
   // A failing command changes only the error text; the advice and the model stay.

@@ -135,10 +135,10 @@ class SideFileCases(TwoColours):
                                     ("buffer-root.gltf", "/etc/passwd")):
                 self.open_model(deep / name)
                 state = wait_screen(
-                    self.viewer, lambda s: "outside the model's folder" in (s["status"] or ""),
-                    f"{name} refused")
-                self.assertIn(f'"{reference}"', state["status"])
-                self.assertEqual(state["subtitle"], name)
+                    self.viewer, lambda s, r=reference: "outside the model's folder"
+                    in (s["status"] or "") and f'"{r}"' in s["status"], f"{name} refused")
+                # The refused file leaves the window naming the model it still shows.
+                self.assertEqual(state["subtitle"], "marker.stl")
 
             secret_png = self.files / "secret.png"
             for name, reference in (("texture-up.gltf", "../../secret.png"),

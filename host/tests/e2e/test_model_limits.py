@@ -215,10 +215,12 @@ class ModelLimits(harness.ViewerSuite):
                 started = time.monotonic()
                 with PeakSampler(self.viewer.process.pid, resident_bytes) as memory:
                     code, _ = launch_again(self.desktop, bomb)
+                    # The refused file leaves the window naming the model shown before.
                     state = wait_screen(
                         self.viewer,
-                        lambda s, n=name: s["subtitle"] == n and not s["spinning"]
-                        and s["status"] != "Loading model", f"{name} to end", BOMB_TIMEOUT)
+                        lambda s: not s["spinning"]
+                        and s["status"] not in ("Loading model", "Ready"), f"{name} to end",
+                        BOMB_TIMEOUT)
                 added = memory.peak - before
                 print(f"{name}: {bomb.stat().st_size / 1024:.1f} KB file, refused after "
                       f"{time.monotonic() - started:.1f} s; resident memory {before / MB:.0f} MB "

@@ -120,7 +120,7 @@ class Screen(harness.ViewerSuite):
     def test_4_broken_files_keep_the_model_shown_before(self):
         reference_model = self.desktop.file("kept.stl", filled_box_stl(10, 20, 5, faces=12))
         self.show_by_second_launch(reference_model)
-        wait_screen(self.viewer, shown("kept.stl"), "the model to keep")
+        kept = wait_screen(self.viewer, shown("kept.stl"), "the model to keep")
         pointer = Pointer(self.viewer)
         # The view below the tool strip: the strip's text is drawn over the canvas and its
         # smoothing may differ from one picture to the next.
@@ -139,16 +139,15 @@ class Screen(harness.ViewerSuite):
                 broken = self.desktop.file(name, content)
                 self.show_by_second_launch(broken)
                 state = wait_screen(
-                    self.viewer, lambda s: s["subtitle"] == name and not s["spinning"]
-                    and s["status"] not in ("Loading model", "Ready"), f"{name} to fail")
+                    self.viewer, lambda s: not s["spinning"]
+                    and s["status"] not in ("Loading model", "Ready", kept["status"])
+                    and (message_part is None or message_part in s["status"]), f"{name} to fail")
                 print(f"{name}: {state['status']}")
-                # The message replaces the status; the failed load leaves no stats and no list,
-                # and the file's name stays in the subtitle.
+                # The message replaces the status; the window still names the model it shows,
+                # with its stats, as before the failed load.
                 self.assertTrue(state["status"])
-                if message_part:
-                    self.assertIn(message_part, state["status"])
-                self.assertIsNone(state["stats"])
-                self.assertEqual(state["panelEmpty"], "No model loaded")
+                self.assertEqual(state["subtitle"], "kept.stl")
+                self.assertEqual(state["stats"], kept["stats"])
                 self.assertEqual(state["models"], [])
                 self.assertIsNone(state["recovery"])  # no 3MF advice for these
                 self.assertEqual((state["openLabel"], state["openDisabled"]), ("Open", False))
@@ -163,8 +162,8 @@ class Screen(harness.ViewerSuite):
         self.assertEqual(state["recovery"], "Open it in a slicer such as Bambu Studio, "
                          "OrcaSlicer, PrusaSlicer, Cura, or Windows 3D Builder.")
         self.assertEqual(state["recoveryButton"], "Open in default app")
-        self.assertEqual(state["subtitle"], "broken.3mf")
-        self.assertIsNone(state["stats"])
+        self.assertEqual(state["subtitle"], "kept.stl")
+        self.assertEqual(state["stats"], kept["stats"])
         self.assert_kept(before, self.painted("screen-4-failed-3mf", boxes), "broken.3mf")
 
         # The comparison does tell models apart: another model changes the canvas.

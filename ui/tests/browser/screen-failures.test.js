@@ -70,8 +70,9 @@ describe("failures and advice", () => {
     });
     await waitForStatus(page, THREE_MF_ERROR);
     const screen = await readScreen(page);
+    // The window is empty again, and its advice opens the file that failed.
     expect(screen).toMatchObject({
-      subtitle: "broken.3mf",
+      subtitle: IDLE,
       stats: null,
       recovery: { hint: THREE_MF_HINT, button: "Open in default app" },
     });

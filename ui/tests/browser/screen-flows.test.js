@@ -165,7 +165,7 @@ describe("the Open flow", () => {
     expect((await readScreen(page)).stats).toEqual(plateStats);
   });
 
-  it("a load that fails keeps the new name, empties the stats and shows the message", async ({
+  it("a load that fails with no model before leaves the empty screen and shows the message", async ({
     openScreen,
   }) => {
     const { page } = await openFromDialog(
@@ -174,14 +174,15 @@ describe("the Open flow", () => {
     );
     await expect.poll(() => readScreen(page).then((s) => s.open)).toBe("Open");
     const screen = await readScreen(page);
-    expect(screen.subtitle).toBe("scene.gltf");
-    expect(screen.stats).toBeNull();
-    expect(screen.panelEmpty).toBe("No model loaded");
-    expect(screen.emptyState).toBeNull();
-    expect(screen.status).not.toBe("Loading model");
-    expect(screen.status).not.toBe(THREE_MF_ERROR);
+    expect(screen).toMatchObject({
+      subtitle: IDLE,
+      stats: null,
+      panelEmpty: "No model loaded",
+      emptyState: EMPTY_STATE,
+      recovery: null,
+    });
+    expect([IDLE, "Loading model", THREE_MF_ERROR]).not.toContain(screen.status);
     expect(screen.status.length).toBeGreaterThan(0);
-    expect(screen.recovery).toBeNull();
   });
 
   it("a host record without data is refused with a message", async ({ openScreen }) => {
@@ -262,9 +263,9 @@ describe("drops", () => {
     expect(screen).toMatchObject({
       dragging: false,
       overlay: null,
-      status: "Loading model",
+      status: IDLE,
       recovery: null,
-      subtitle: "broken.3mf",
+      subtitle: IDLE,
       open: "Open",
     });
   });

@@ -1,7 +1,13 @@
 // The screen's drops, overlapping loads and shut-down, with a fake host and a fake viewer: which
 // load may still touch the screen, and what the screen gives back when it goes.
 import { describe, expect, it } from "vitest";
-import { LOADING_STATUS, UNSUPPORTED_DROP_ERROR } from "../../texts.js";
+import {
+  IDLE_STATUS,
+  LOADING_STATUS,
+  THREE_MF_ERROR,
+  THREE_MF_HINT,
+  UNSUPPORTED_DROP_ERROR,
+} from "../../texts.js";
 import {
   deferred,
   dropEvent,
@@ -43,19 +49,90 @@ describe("drops", () => {
 });
 
 describe("the shown file", () => {
-  it("is the last file that loaded: a failed load names its file but keeps the shown one", async () => {
+  // A failed load names its failure, then the screen goes back to the model the view still
+  // shows: its name, list, stats and status.
+  async function failAfter(firstFile) {
     const viewer = fakeViewer({ hold: true });
     const { screen } = startScreen({ viewer });
     await settle();
-    const first = screen.handleDrop(dropEvent([droppedFile("plate.stl")]));
-    await settle();
-    viewer.loads[0].resolve([{ name: "plate", stats: stats(8) }]);
-    await first;
+    if (firstFile) {
+      const first = screen.handleDrop(dropEvent([droppedFile(firstFile)]));
+      await settle();
+      viewer.loads[0].resolve([
+        { name: "Left", stats: stats(8) },
+        { name: "Right", stats: stats(16) },
+      ]);
+      await first;
+      screen.pickModel(1);
+    }
     const second = screen.handleDrop(dropEvent([droppedFile("broken.3mf")]));
     await settle();
-    viewer.loads[1].reject(new Error("not a zip"));
+    expect([screen.currentFileName, screen.statusText]).toEqual(["broken.3mf", LOADING_STATUS]);
+    viewer.loads.at(-1).reject(new Error("not a zip"));
     await second;
-    expect([screen.currentFileName, screen.shownFileName]).toEqual(["broken.3mf", "plate.stl"]);
+    return screen;
+  }
+
+  it("a failed load keeps the name, list, stats and status of the model shown before", async () => {
+    const screen = await failAfter("pair.stl");
+    expect(screen.errorText).toBe(THREE_MF_ERROR);
+    expect(screen.recoveryHint).toBe(THREE_MF_HINT);
+    expect({
+      name: screen.currentFileName,
+      shown: screen.shownFileName,
+      list: screen.modelList.map((entry) => entry.name),
+      selected: screen.selectedModelIndex,
+      stats: screen.currentStats,
+      status: screen.statusText,
+      message: screen.statusMessage,
+    }).toEqual({
+      name: "pair.stl",
+      shown: "pair.stl",
+      list: ["Left", "Right"],
+      selected: 1,
+      stats: stats(101),
+      status: "Ready · 2 models",
+      message: THREE_MF_ERROR,
+    });
+  });
+
+  it("a failed load with no model before leaves the empty screen with the failure", async () => {
+    const screen = await failAfter(null);
+    expect({
+      name: screen.currentFileName,
+      list: screen.modelList,
+      stats: screen.currentStats,
+      subtitle: screen.subtitle,
+      empty: screen.showEmptyState,
+      message: screen.statusMessage,
+    }).toEqual({
+      name: "",
+      list: [],
+      stats: undefined,
+      subtitle: IDLE_STATUS,
+      empty: true,
+      message: THREE_MF_ERROR,
+    });
+  });
+
+  it("a host failure after a load was given up on goes back to the model shown", async () => {
+    const viewer = fakeViewer({ hold: true });
+    const host = fakeHost({ read_model_path: new Error("gone") });
+    const { screen } = startScreen({ viewer, host });
+    await settle();
+    const first = screen.handleDrop(dropEvent([droppedFile("cube.stl")]));
+    await settle();
+    viewer.loads[0].resolve([{ name: "cube", stats: stats(8) }]);
+    await first;
+    // A second file clears the screen for itself, then a second launch takes its place and fails.
+    screen.handleDrop(dropEvent([droppedFile("slow.stl")]));
+    await settle();
+    await screen.openPath("/m/missing.stl");
+    expect([screen.currentFileName, screen.currentStats, screen.statusMessage]).toEqual([
+      "cube.stl",
+      stats(8),
+      "gone",
+    ]);
   });
 });
 
