@@ -30,6 +30,8 @@ export const EMPTY_STATE_TEXT = `Open or drop ${extensionListText}`;
 export const STATS_PANEL_LABEL = "Model stats";
 export const MODEL_LIST_LABEL = "Models in file";
 export const MODELS_HEADING = "Models";
+// The entry of the model list that shows every part of a file together, where its build puts them.
+export const ALL_PARTS_LABEL = "All parts";
 export const STATS_HEADING = "Stats";
 export const VERTICES_LABEL = "Vertices";
 export const FACES_LABEL = "Faces";
@@ -62,6 +64,9 @@ export const COPYRIGHT_HOLDER = "Vorn Solutions";
 export const copyrightLine = (year) => `Copyright © ${year} `;
 export const LICENCE_TEXT =
   "VORN 3D Viewer is released under the MIT License. It includes open-source software: three.js (MIT), Svelte (MIT), fflate (MIT) and Lucide icons (ISC).";
+
+// The tooltip of a model list entry's number.
+export const vertexCountText = (count) => `${count} vertices`;
 
 // What a plate heading of the model list shows beside its name.
 export function plateObjectsText(count) {

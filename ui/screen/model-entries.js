@@ -1,9 +1,10 @@
-// Reading the model list of a file whose entries may include plate headings (slicer projects):
-// a plate entry is followed by the entries of its objects.
+// Reading the model list of a file whose entries may include the whole build (first, for a file
+// of several parts) or plate headings (slicer projects): a plate entry is followed by the entries
+// of its objects.
 
-// The number of models, plates not counted.
+// The number of models, the whole build and plates not counted.
 export function modelCount(entries) {
-  return entries.filter((entry) => !entry.plate).length;
+  return entries.filter((entry) => !entry.plate && !entry.whole).length;
 }
 
 // How many objects the plate at `index` heads.

@@ -19,6 +19,7 @@ import {
 } from "./side-file-resources.js";
 import { fileExtension } from "./file-names.js";
 import { offPageUnpacker, parseThreeMf } from "./threemf.js";
+import { placedCopies, wholeBuildPart } from "./whole-build.js";
 import { supportedExtensions } from "../formats.js";
 
 export { NON_NUMERIC_COORDINATES_MESSAGE };
@@ -49,17 +50,18 @@ export async function importModel(
     );
     throwIfAbortedFreeing(signal, objects);
     return withCleanupOnFailure(objects, () => {
-      // Plates show their objects where the build places them, so they are copied before each
-      // object is moved to its own origin.
+      // Plates and the whole build show their objects where the build places them, so they are
+      // copied before each object is moved to its own origin.
       const plates = platesOf(objects);
+      const whole = plates === null && objects.length > 1 ? placedCopies(objects) : null;
       const parts = objects.map((object, index) => {
         const part = makeModelPart(object, fileName, objects.length, index);
         standZUp(part.object);
         return part;
       });
-      return plates === null
-        ? parts
-        : withPlates(parts, plates, (root) => makeModelPart(root, fileName, 2, 0));
+      const makeRootPart = (root) => makeModelPart(root, fileName, 2, 0);
+      if (plates !== null) return withPlates(parts, plates, makeRootPart);
+      return whole === null ? parts : [wholeBuildPart(whole, makeRootPart), ...parts];
     });
   }
   const object = await parseByExtension(extension, bytes, manager, signal, sideFiles, {

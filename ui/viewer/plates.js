@@ -28,6 +28,9 @@ export function withPlates(parts, plates, makePart) {
   for (const plate of plates) {
     const root = new Group();
     root.add(...plate.placed);
+    // The plate's readings are in its objects' unit.
+    const unit = plate.placed[0]?.userData.unit;
+    if (unit !== undefined) root.userData.unit = unit;
     const part = makePart(root);
     standZUp(part.object);
     list.push({ ...part, name: plate.name || `Plate ${plate.number}`, plate: true });

@@ -212,10 +212,12 @@ export function createViewer(
     loadedFileName = fileName;
     showPart(0);
     markNextDraw = true;
-    // A plate of a slicer project is listed as a heading over the objects on it.
-    return parts.map(({ name, stats, plate, onPlate }) => ({
+    // A plate of a slicer project is listed as a heading over the objects on it; the whole build
+    // of a file of several parts comes first.
+    return parts.map(({ name, stats, whole, plate, onPlate }) => ({
       name,
       stats,
+      ...(whole && { whole }),
       ...(plate && { plate }),
       ...(onPlate && { onPlate }),
     }));

@@ -76,27 +76,31 @@ class Screen(harness.ViewerSuite):
                             "the three models")
         save_screenshot(self.desktop, "screen-3-three-models")
         self.assertEqual(state["count"], "3")
+        # The whole build comes first and is shown on open: the three parts together, where the
+        # build puts them, with their counts summed.
         self.assertEqual(state["models"], [
-            {"name": "Wide", "verts": "8", "active": True},
+            {"name": "All parts", "verts": "32", "active": True},
+            {"name": "Wide", "verts": "8", "active": False},
             {"name": "Tall", "verts": "8", "active": False},
             {"name": "Pair", "verts": "16", "active": False},
         ])
         self.assertEqual(state["stats"],
-                         expected_stats(self.viewer, 8, 12, "40.000 x 10.000 x 10.000"))
+                         expected_stats(self.viewer, 32, 48, "40.000 x 10.000 x 32.000 mm"))
 
         pointer = Pointer(self.viewer)
         cases = [  # entry clicked, stats then shown
-            (2, expected_stats(self.viewer, 16, 24, "10.000 x 2.000 x 3.000")),
-            (1, expected_stats(self.viewer, 8, 12, "5.000 x 6.000 x 30.000")),
-            (1, expected_stats(self.viewer, 8, 12, "5.000 x 6.000 x 30.000")),  # already active
-            (0, expected_stats(self.viewer, 8, 12, "40.000 x 10.000 x 10.000")),
+            (3, expected_stats(self.viewer, 16, 24, "10.000 x 2.000 x 3.000 mm")),
+            (2, expected_stats(self.viewer, 8, 12, "5.000 x 6.000 x 30.000 mm")),
+            (2, expected_stats(self.viewer, 8, 12, "5.000 x 6.000 x 30.000 mm")),  # already active
+            (1, expected_stats(self.viewer, 8, 12, "40.000 x 10.000 x 10.000 mm")),
+            (0, expected_stats(self.viewer, 32, 48, "40.000 x 10.000 x 32.000 mm")),
         ]
         for index, stats in cases:
             with self.subTest(click=index):
                 pointer.click(".model-list li button", index)
                 state = wait_screen(
                     self.viewer,
-                    lambda s: [m["active"] for m in s["models"]] == [i == index for i in range(3)]
+                    lambda s: [m["active"] for m in s["models"]] == [i == index for i in range(4)]
                     and s["stats"] == stats, f"entry {index} to be shown")
                 self.assertEqual(state["status"], "Ready · 3 models")
                 self.assertEqual(state["subtitle"], "three parts.3mf")

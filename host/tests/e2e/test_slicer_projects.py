@@ -66,7 +66,7 @@ class SlicerProjects(harness.ViewerSuite):
                 state = wait_screen(self.viewer, shown(name), f"the painted {name}")
                 # Counted as the file's 12 triangles, although drawn as their painted halves.
                 self.assertEqual(state["stats"],
-                                 expected_stats(self.viewer, 8, 12, "10.000 x 10.000 x 10.000"))
+                                 expected_stats(self.viewer, 8, 12, "10.000 x 10.000 x 10.000 mm"))
                 canvas = Pointer(self.viewer).rect(".viewport")
                 shot = save_screenshot(self.desktop, f"slicer-{name}")
                 counts = colour_counts(crop(shot, canvas, f"slicer-{name}-canvas"))
@@ -93,7 +93,7 @@ class SlicerProjects(harness.ViewerSuite):
         state = wait_screen(self.viewer, lambda s: s["models"] and s["models"][2]["active"],
                             "the second plate chosen")
         self.assertEqual(state["stats"],
-                         expected_stats(self.viewer, 16, 24, "44.000 x 10.000 x 30.000"))
+                         expected_stats(self.viewer, 16, 24, "44.000 x 10.000 x 30.000 mm"))
 
 
 if __name__ == "__main__":

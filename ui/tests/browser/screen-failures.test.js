@@ -169,28 +169,34 @@ describe("several models", () => {
     });
     await waitForStatus(page, "Ready · 3 models");
 
-    await clickModel(page, 2);
+    await clickModel(page, 3);
     let screen = await readScreen(page);
-    expect(screen.models.entries.map((entry) => entry.active)).toEqual([false, false, true]);
+    expect(screen.models.entries.map((entry) => entry.active)).toEqual([false, false, false, true]);
     expect(screen.stats).toEqual({
       Vertices: "24",
       Faces: "36",
-      "Bounding box": "26.000 x 8.000 x 8.000",
+      "Bounding box": "26.000 x 8.000 x 8.000 mm",
     });
+
+    await clickModel(page, 3);
+    screen = await readScreen(page);
+    expect(screen.models.entries.map((entry) => entry.active)).toEqual([false, false, false, true]);
+    expect(screen.status).toBe("Ready · 3 models");
 
     await clickModel(page, 2);
     screen = await readScreen(page);
-    expect(screen.models.entries.map((entry) => entry.active)).toEqual([false, false, true]);
-    expect(screen.status).toBe("Ready · 3 models");
-
-    await clickModel(page, 1);
-    screen = await readScreen(page);
-    expect(screen.models.entries.map((entry) => entry.active)).toEqual([false, true, false]);
+    expect(screen.models.entries.map((entry) => entry.active)).toEqual([false, false, true, false]);
     expect(screen.stats).toEqual({
       Vertices: "16",
       Faces: "24",
-      "Bounding box": "11.000 x 60.000 x 5.000",
+      "Bounding box": "11.000 x 60.000 x 5.000 mm",
     });
+
+    // All parts together again.
+    await clickModel(page, 0);
+    screen = await readScreen(page);
+    expect(screen.models.entries.map((entry) => entry.active)).toEqual([true, false, false, false]);
+    expect(screen.stats.Vertices).toBe("48");
   });
 
   it("a file with one model shows Ready and no list", async ({ openScreen }) => {
@@ -202,7 +208,7 @@ describe("several models", () => {
     await waitForStatus(page, "Ready");
     const screen = await readScreen(page);
     expect(screen.models).toBeNull();
-    expect(screen.stats["Bounding box"]).toBe("1.000 x 2.000 x 3.000");
+    expect(screen.stats["Bounding box"]).toBe("1.000 x 2.000 x 3.000 mm");
   });
 });
 

@@ -80,7 +80,9 @@ describe("start-up", () => {
     expect(await readScreen(page)).toEqual(cubeShown);
   });
 
-  it("shows a launch file with several models as Ready · 3 models", async ({ openScreen }) => {
+  it("shows a launch file with several models as Ready · 3 models, all parts together", async ({
+    openScreen,
+  }) => {
     const { page } = await openScreen({
       get_launch_model: ok(modelFile("assembly.3mf", "/m/assembly.3mf", assembly)),
     });
@@ -91,16 +93,24 @@ describe("start-up", () => {
       heading: "Models",
       count: "3",
       entries: [
-        { name: "Base", verts: "8", active: true },
+        { name: "All parts", verts: "48", active: true },
+        { name: "Base", verts: "8", active: false },
         { name: "Arm", verts: "16", active: false },
         { name: "Cap", verts: "24", active: false },
       ],
     });
+    // The sums of the three parts, in the box of the whole build.
     expect(screen.stats).toEqual({
-      Vertices: "8",
-      Faces: "12",
-      "Bounding box": "40.000 x 10.000 x 30.000",
+      Vertices: "48",
+      Faces: "72",
+      "Bounding box": "40.000 x 60.000 x 30.000 mm",
     });
+    // The numbers of the list say what they count.
+    const tooltips = await page
+      .getByLabel("Models in file")
+      .locator(".model-verts")
+      .evaluateAll((spans) => spans.map((span) => span.title));
+    expect(tooltips).toEqual(["48 vertices", "8 vertices", "16 vertices", "24 vertices"]);
   });
 
   it("turns a failing launch command into the host's text", async ({ openScreen }) => {

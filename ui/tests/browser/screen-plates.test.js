@@ -32,13 +32,13 @@ it("lists the plates of a two-plate project, each above its objects", async ({ o
   ]);
   const screen = await readScreen(page);
   expect(screen.models.count).toBe("3");
-  expect(screen.stats["Bounding box"]).toBe("10.000 x 10.000 x 10.000");
+  expect(screen.stats["Bounding box"]).toBe("10.000 x 10.000 x 10.000 mm");
 
   // The second plate shows its two objects together, where the build placed them.
   await clickModel(page, 2);
   await expect
     .poll(async () => (await readScreen(page)).stats)
-    .toEqual({ Vertices: "16", Faces: "24", "Bounding box": "44.000 x 10.000 x 30.000" });
+    .toEqual({ Vertices: "16", Faces: "24", "Bounding box": "44.000 x 10.000 x 30.000 mm" });
   expect((await listed(page)).map((entry) => entry.active)).toEqual([
     false,
     false,
@@ -49,10 +49,10 @@ it("lists the plates of a two-plate project, each above its objects", async ({ o
   await clickModel(page, 4);
   await expect
     .poll(async () => (await readScreen(page)).stats["Bounding box"])
-    .toBe("4.000 x 4.000 x 30.000");
+    .toBe("4.000 x 4.000 x 30.000 mm");
 });
 
-it("keeps the plain list for a project without plates", async ({ openScreen }) => {
+it("lists all parts, then each part, for a project without plates", async ({ openScreen }) => {
   const project = bambuProject({
     colours: [BLUE],
     objects: [
@@ -62,6 +62,7 @@ it("keeps the plain list for a project without plates", async ({ openScreen }) =
   });
   const { page } = await showScreenFile(openScreen, "flat.3mf", project, "Ready · 2 models");
   expect((await listed(page)).map(({ name, plate, onPlate }) => [name, plate, onPlate])).toEqual([
+    ["All parts", false, false],
     ["A", false, false],
     ["B", false, false],
   ]);

@@ -87,7 +87,8 @@ describe("a 100 x 60 x 2 plate", () => {
 
   it("3MF: parts that share their geometry are each turned once", async () => {
     const parts = await importModel("plates.3mf", plate3mf(['objectid="1"', 'objectid="1"']));
-    expect(parts).toHaveLength(2);
+    // The whole build, then the two parts.
+    expect(parts).toHaveLength(3);
     for (const part of parts) {
       expect(part.stats.boundingBox).toEqual({ x: 100, y: 60, z: 2 });
       expectClose(framedSize(part), [3.8, 0.076, 2.28]);

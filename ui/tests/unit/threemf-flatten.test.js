@@ -15,6 +15,7 @@ import {
   relationships,
   zipDirectory,
   zipPackage,
+  partsAlone,
 } from "./fixtures/threemf.js";
 
 const buffer = (bytes) => bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
@@ -70,7 +71,9 @@ describe("flattenThreeMfPackage on the Production Extension example", () => {
   });
 
   it("imports as two parts, Model 1 and Model 2, holding Gear and Shaft", async () => {
-    const parts = await importModel("assembly.3mf", new Uint8Array(packageOf(productionEntries())));
+    const parts = partsAlone(
+      await importModel("assembly.3mf", new Uint8Array(packageOf(productionEntries()))),
+    );
     expect(parts.map((part) => part.name)).toEqual(["Model 1", "Model 2"]);
     expect(parts.map((part) => part.stats)).toEqual([GEAR_STATS, SHAFT_STATS]);
   });
@@ -80,9 +83,8 @@ describe("flattenThreeMfPackage on the Production Extension example", () => {
     expect(summary(parseXml(flat.entries["3D/3dmodel.model"])).objects[0].components).toEqual([
       "3",
     ]);
-    const parts = await importModel(
-      "a.3mf",
-      zipPackage(productionEntries({ path: "3d/Objects/Parts.Model" })),
+    const parts = partsAlone(
+      await importModel("a.3mf", zipPackage(productionEntries({ path: "3d/Objects/Parts.Model" }))),
     );
     expect(parts.map((part) => part.stats)).toEqual([GEAR_STATS, SHAFT_STATS]);
   });
@@ -122,7 +124,7 @@ describe("flattenThreeMfPackage on the Production Extension example", () => {
       ],
       items: ["3", "4"],
     });
-    const parts = await importModel("a.3mf", zipPackage(entries));
+    const parts = partsAlone(await importModel("a.3mf", zipPackage(entries)));
     expect(parts.map((part) => part.stats)).toEqual([GEAR_STATS, SHAFT_STATS]);
   });
 
@@ -136,7 +138,7 @@ describe("flattenThreeMfPackage on the Production Extension example", () => {
     const flat = await flatten(entries);
     expect(summary(parseXml(flat.entries["3D/3dmodel.model"])).items).toEqual(["1", "2", "3", "2"]);
     expect(decode(flat.entries["3D/3dmodel.model"])).not.toMatch(/p:path/);
-    const parts = await importModel("a.3mf", zipPackage(entries));
+    const parts = partsAlone(await importModel("a.3mf", zipPackage(entries)));
     expect(parts.map((part) => part.name)).toEqual(["Model 1", "Model 2", "Gear", "Model 4"]);
     expect(parts[2].stats).toEqual(GEAR_STATS);
   });

@@ -22,6 +22,7 @@ import {
   modelXml,
   relationships,
   zipPackage,
+  partsAlone,
 } from "./fixtures/threemf.js";
 
 const MB = 1024 * 1024;
@@ -153,7 +154,7 @@ describe("3MF packages within the limits", () => {
     async (_, model, partCount) => {
       const { parts, error } = await outcomeOf(singlePartPackage(model));
       expect(error).toBeUndefined();
-      expect(parts).toHaveLength(partCount);
+      expect(partsAlone(parts)).toHaveLength(partCount);
     },
     30_000,
   );
@@ -272,7 +273,7 @@ describe("countBuild", () => {
       }),
     ],
   ])("counts the items and triangles that the import of %s shows", async (_, model) => {
-    const parts = await importModel("model.3mf", singlePartPackage(model));
+    const parts = partsAlone(await importModel("model.3mf", singlePartPackage(model)));
     const faces = parts.reduce((sum, part) => sum + part.stats.faces, 0);
     const tally = countBuild(packageEntries(model));
     expect([tally.items, tally.triangles]).toEqual([parts.length, faces]);
