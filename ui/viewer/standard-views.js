@@ -13,13 +13,16 @@ export function settleControls(controls) {
   controls.enableDamping = damping;
 }
 
-// Moves the camera to the view `name` around the controls' target, keeping its distance. Straight
-// above or below, the controls tilt the camera by a hair so that "up" on screen stays defined.
-export function applyStandardView(name, camera, controls) {
+// Moves the camera to the view `name` around `centre` (the model's centre; the controls' target
+// when not given), which becomes the orbit target, so a view taken after a pan still shows the
+// model in the middle. The camera keeps its distance. Straight above or below, the controls tilt
+// the camera by a hair so that "up" on screen stays defined.
+export function applyStandardView(name, camera, controls, centre = controls.target) {
   if (!Object.hasOwn(STANDARD_VIEWS, name)) throw new Error(`Unknown view: ${name}`);
   settleControls(controls);
   const direction = new Vector3(...STANDARD_VIEWS[name]).normalize();
   const distance = camera.position.distanceTo(controls.target);
-  camera.position.copy(controls.target).addScaledVector(direction, distance);
+  controls.target.copy(centre);
+  camera.position.copy(centre).addScaledVector(direction, distance);
   controls.update();
 }

@@ -18,6 +18,8 @@ export function createViewTools({ camera, controls, canvas, requestFrame, colors
   let shown = null;
   let fileName = "";
   let pendingLines = 0;
+  // Where framing put the orbit target: the shown model's centre, which the standard views face.
+  let framedTarget = null;
 
   const requireOneOf = (list, value, what) => {
     if (!list.includes(value)) throw new Error(`Unknown ${what}: ${value}`);
@@ -26,6 +28,7 @@ export function createViewTools({ camera, controls, canvas, requestFrame, colors
   function frame() {
     if (!shown) return;
     frameObject(shown.object, camera, controls, partTurn(fileName, state.upAxis));
+    framedTarget = controls.target.clone();
   }
 
   // Shows the display mode on the shown part. Lines the part lacks are built after the next
@@ -66,6 +69,7 @@ export function createViewTools({ camera, controls, canvas, requestFrame, colors
     forgetPart() {
       clearTimeout(pendingLines);
       shown = null;
+      framedTarget = null;
     },
     // The up axis the shown file stands on: its format's, or the user's choice.
     shownUpAxis: () => (shown ? shownUpAxis(fileName, state.upAxis) : state.upAxis),
@@ -75,7 +79,7 @@ export function createViewTools({ camera, controls, canvas, requestFrame, colors
       requestFrame();
     },
     setView(name) {
-      applyStandardView(name, camera, controls);
+      applyStandardView(name, camera, controls, framedTarget ?? controls.target);
       requestFrame();
     },
     setProjection(projection) {

@@ -97,9 +97,11 @@ describe("contents", () => {
     expect((await readDialog()).legal[0]).toBe("Copyright © 2032 Vorn Solutions.");
   });
 
-  it("does not move the focus when it opens", async ({ openScreen }) => {
+  it("takes the focus when it opens, so Escape closes it at once", async ({ openScreen }) => {
     await openAbout(openScreen);
-    expect(await page.evaluate(() => document.activeElement.textContent.trim())).toBe("About");
+    expect(await page.evaluate(() => document.activeElement.getAttribute("role"))).toBe("dialog");
+    await page.keyboard.press("Escape");
+    expect(await isOpen()).toBe(false);
   });
 });
 
@@ -140,16 +142,18 @@ describe("closing", () => {
     expect(await isOpen()).toBe(staysOpen);
   });
 
-  it("Escape on the close button or a link row does not close it; Enter on the close button does", async ({
-    openScreen,
-  }) => {
-    await openAbout(openScreen, { open_url: ok(null) });
-    await page.focus(".icon-button");
-    await page.keyboard.press("Escape");
-    expect(await isOpen()).toBe(true);
-    await page.focus(".link-row");
-    await page.keyboard.press("Escape");
-    expect(await isOpen()).toBe(true);
+  it.for([".icon-button", ".link-row"])(
+    "Escape on %s closes it",
+    async (selector, { openScreen }) => {
+      await openAbout(openScreen, { open_url: ok(null) });
+      await page.focus(selector);
+      await page.keyboard.press("Escape");
+      expect(await isOpen()).toBe(false);
+    },
+  );
+
+  it("Enter on the close button closes it", async ({ openScreen }) => {
+    await openAbout(openScreen);
     await page.focus(".icon-button");
     await page.keyboard.press("Enter");
     expect(await isOpen()).toBe(false);
