@@ -7,7 +7,8 @@
 // - `run(context, event)`, with context = { tools: the ToolState, screen: the ScreenState,
 //   inspect: the InspectState of the section and measuring tools, absent without a 3D view };
 // - `pressed(context)`: for a switch, whether it is on; `badge(context)`: a short text on the button;
-//   `title(context)`: a tooltip that says more than the label;
+//   `title(context)`: a tooltip that says more than the label; `disabled(context)`: whether the
+//   tool does nothing now (its button and keys then do nothing, and its tooltip says why);
 // - `items`: a menu of entries of the same shape, opened by the button;
 // - `panel`: a component the strip shows beside itself, given `context`.
 import ArrowUpFromLine from "@lucide/svelte/icons/arrow-up-from-line";
@@ -78,6 +79,9 @@ export const toolList = [
     keys: ["u"],
     keyText: "U",
     run: ({ tools }) => tools.setUpAxis(tools.upAxis === "y" ? "z" : "y"),
+    // A file whose format fixes its axis would take no notice, and the choice is kept for the
+    // files that have none.
+    disabled: ({ screen }) => fixedUpAxis(screen.shownFileName ?? "") !== null,
     badge: (context) => upAxisBadge(shownUpAxis(context)),
     title: ({ screen }) => {
       const fixed = fixedUpAxis(screen.shownFileName ?? "");

@@ -125,4 +125,47 @@ describe("what the tools do to the picture", () => {
     expect(plate.width / plate.height).toBeGreaterThan(2);
     await waitForStatus(page, "Ready");
   });
+
+  it("a standard view after a pan faces the model's centre again", async ({ openScreen }) => {
+    const { page } = await showScreenFile(openScreen, "cube.stl", cube, "Ready");
+    await press(page, "1");
+    const front = await picture(page);
+    // A drag with the right button pans: the model moves off centre.
+    const view = await page.locator(".viewport").boundingBox();
+    await page.mouse.move(view.x + view.width / 2, view.y + view.height / 2);
+    await page.mouse.down({ button: "right" });
+    await page.mouse.move(view.x + view.width / 2 + 150, view.y + view.height / 2 + 60, {
+      steps: 5,
+    });
+    await page.mouse.up({ button: "right" });
+    expect(difference(await picture(page, "view-front-panned"), front)).toBeGreaterThan(0.5);
+    await press(page, "1");
+    expect(difference(await picture(page, "view-front-after-pan"), front)).toBeLessThan(0.5);
+  });
+
+  it("the up axis switch is off for a 3MF, whose format fixes its axis", async ({ openScreen }) => {
+    let { page } = await showScreenFile(openScreen, "plate.stl", plateStl, "Ready");
+    const button = () => page.getByRole("button", { name: "Up axis Y or Z (STL, OBJ, PLY)" });
+    expect(await button().getAttribute("aria-disabled")).toBeNull();
+    const before = (await button().textContent()).trim();
+    const chosen = before === "Y" ? "Z" : "Y";
+    await press(page, "u");
+    await expect.poll(async () => (await button().textContent()).trim()).toBe(chosen);
+
+    // U and a click leave the 3MF as it is and the choice for the next STL alone.
+    ({ page } = await showScreenFile(openScreen, "plate.3mf", plate3mf, "Ready"));
+    expect(await button().getAttribute("aria-disabled")).toBe("true");
+    expect(await button().getAttribute("title")).toContain("as the file's format sets it");
+    await press(page, "u");
+    await button().click({ force: true });
+    expect((await button().textContent()).trim()).toBe("Z");
+    expect(await page.evaluate(() => localStorage.getItem("vorn.upAxis"))).toBe(
+      chosen.toLowerCase(),
+    );
+
+    ({ page } = await showScreenFile(openScreen, "plate.stl", plateStl, "Ready"));
+    expect((await button().textContent()).trim()).toBe(chosen);
+    await press(page, "u");
+    await expect.poll(async () => (await button().textContent()).trim()).toBe(before);
+  });
 });
