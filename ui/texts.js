@@ -125,7 +125,14 @@ export const TOOL_LABELS = Object.freeze({
   keys: "Keyboard keys",
 });
 export const KEY_CARD_TITLE = "Keys";
-export const KEY_CARD_BACKGROUND_LINE = "Double-click the background: reset to the framed view";
+// What the mouse does in the view, listed on the key card below the keys.
+export const KEY_CARD_MOUSE_TITLE = "Mouse";
+export const KEY_CARD_MOUSE_LINES = Object.freeze([
+  { input: "Left drag", action: "Orbit" },
+  { input: "Right drag", action: "Pan (or Shift and left drag)" },
+  { input: "Wheel", action: "Zoom (or middle drag)" },
+  { input: "Double-click", action: "The background: reset to the framed view" },
+]);
 export const KEY_CARD_CLOSE_LABEL = "Close the key card";
 export const upAxisBadge = (axis) => axis.toUpperCase();
 export const upAxisFixedNote = (axis) =>

@@ -59,6 +59,11 @@ describe("the strip and its keys", () => {
       ["Escape", "Clear the measurement"],
       ["F12", "Save picture as PNG"],
       ["?", "Keyboard keys"],
+      // Then the mouse.
+      ["Left drag", "Orbit"],
+      ["Right drag", "Pan (or Shift and left drag)"],
+      ["Wheel", "Zoom (or middle drag)"],
+      ["Double-click", "The background: reset to the framed view"],
     ]);
     await picture(page, "key-card", { withStrip: true });
     await press(page, "Escape");
