@@ -6,8 +6,8 @@
 // a column-major transform into the model's axes (or null for none).
 //
 // Volume is only defined for a closed mesh: every edge shared by exactly two triangles that run
-// it in opposite directions. Vertices are joined by their exact coordinates first, because
-// formats repeat a corner once per triangle (STL) or per normal (OBJ, glTF seams).
+// it in opposite directions. Vertices at one place are joined first, because formats repeat a
+// corner once per triangle (STL) or per normal (OBJ, glTF seams).
 
 // Returns { area, volume }, volume null unless every mesh is closed.
 export function measureMeshes(meshes) {
@@ -81,35 +81,86 @@ function sumTriangles(positions, corners, matrix) {
   return { area, volume };
 }
 
-// Replaces each corner's vertex number by the number of the first vertex at the same place.
+// How near two vertices must be, as a share of the mesh's largest coordinate, to count as one
+// place. Exporters that split a surface along a seam (for its normals or texture coordinates) may
+// write the two copies of a seam vertex a rounding error apart: a sphere's seam at an angle of 2π
+// lands about 1e-16 of its radius away from the copy at 0. Float32 coordinates themselves hold
+// about 7 digits, so vertices a millionth of the model's size apart are meant to be one.
+const WELD_SHARE = 1e-6;
+// Vertices are looked up in a grid of cells this many times the welding distance: one near a
+// cell's side is also looked for in the cell next to it.
+const CELL_SPAN = 16;
+
+// Replaces each corner's vertex number by the number of the first vertex at the same place, to
+// within the welding distance.
 export function weldedCorners(positions, corners) {
   const count = Math.floor(positions.length / 3);
-  const bits = new Uint32Array(positions.buffer, positions.byteOffset, count * 3);
+  let largest = 0;
+  for (let i = 0; i < count * 3; i++) {
+    const size = Math.abs(positions[i]);
+    if (size > largest) largest = size;
+  }
+  const reach = largest * WELD_SHARE;
+  const cellSize = reach * CELL_SPAN;
+  const toCell = cellSize > 0 ? (value) => Math.round(value / cellSize) : () => 0;
+  const near = (a, b) => Math.abs(a - b) <= reach;
+
   let size = 1;
   while (size < count * 2) size *= 2;
   const table = new Int32Array(size).fill(-1);
+  const cells = new Int32Array(count * 3);
   const first = new Uint32Array(count);
-  // +0 and -0 are the same place.
-  const word = (i) => (bits[i] === 0x80000000 ? 0 : bits[i]);
-  for (let v = 0; v < count; v++) {
-    const x = word(v * 3);
-    const y = word(v * 3 + 1);
-    const z = word(v * 3 + 2);
-    let slot =
-      (Math.imul(x, 73856093) ^ Math.imul(y, 19349663) ^ Math.imul(z, 83492791)) & (size - 1);
-    for (;;) {
+  const slotOf = (x, y, z) =>
+    (Math.imul(x, 73856093) ^ Math.imul(y, 19349663) ^ Math.imul(z, 83492791)) & (size - 1);
+
+  // The vertex already at (px, py, pz) among those of cell (x, y, z), or -1.
+  const findIn = (x, y, z, px, py, pz) => {
+    for (let slot = slotOf(x, y, z); ; slot = (slot + 1) & (size - 1)) {
       const held = table[slot];
-      if (held < 0) {
-        table[slot] = v;
-        first[v] = v;
-        break;
-      }
-      if (word(held * 3) === x && word(held * 3 + 1) === y && word(held * 3 + 2) === z) {
-        first[v] = held;
-        break;
-      }
-      slot = (slot + 1) & (size - 1);
+      if (held < 0) return -1;
+      const at = held * 3;
+      if (cells[at] !== x || cells[at + 1] !== y || cells[at + 2] !== z) continue;
+      if (near(positions[at], px) && near(positions[at + 1], py) && near(positions[at + 2], pz))
+        return held;
     }
+  };
+  // The cells next to `cell` on the side of `value` when it lies within reach of that side.
+  const sides = (value, cell) => {
+    const offset = value / cellSize - cell;
+    const edge = 0.5 - 1 / CELL_SPAN;
+    if (cellSize > 0 && offset > edge) return [0, 1];
+    if (cellSize > 0 && offset < -edge) return [0, -1];
+    return [0];
+  };
+
+  for (let v = 0; v < count; v++) {
+    const px = positions[v * 3];
+    const py = positions[v * 3 + 1];
+    const pz = positions[v * 3 + 2];
+    const x = toCell(px);
+    const y = toCell(py);
+    const z = toCell(pz);
+    let found = findIn(x, y, z, px, py, pz);
+    if (found < 0) {
+      search: for (const dx of sides(px, x))
+        for (const dy of sides(py, y))
+          for (const dz of sides(pz, z)) {
+            if (dx === 0 && dy === 0 && dz === 0) continue;
+            found = findIn(x + dx, y + dy, z + dz, px, py, pz);
+            if (found >= 0) break search;
+          }
+    }
+    if (found >= 0) {
+      first[v] = found;
+      continue;
+    }
+    first[v] = v;
+    cells[v * 3] = x;
+    cells[v * 3 + 1] = y;
+    cells[v * 3 + 2] = z;
+    let slot = slotOf(x, y, z);
+    while (table[slot] >= 0) slot = (slot + 1) & (size - 1);
+    table[slot] = v;
   }
   const welded = new Uint32Array(corners.length);
   for (let i = 0; i < corners.length; i++) welded[i] = first[corners[i]];

@@ -19,10 +19,11 @@ import { modelFile, ok } from "./fake-host.js";
 import {
   clickButton,
   readMeasures,
+  readScreen,
   showScreenFile,
   waitForOpenFileListener,
 } from "./screen-page.js";
-import { binaryStl, boxStl, boxTriangles } from "../unit/fixtures/models.js";
+import { binaryStl, boxStl, boxTriangles, sphereGlb } from "../unit/fixtures/models.js";
 import { boxesThreeMf } from "../unit/fixtures/threemf.js";
 
 const ARTIFACTS = join(repoRoot, "test-artifacts");
@@ -93,6 +94,30 @@ describe("area and volume", () => {
     async ([fileName, make, expected], { openScreen }) => {
       await showFile(openScreen, fileName, make(), "Ready");
       await expect.poll(() => readMeasures(page)).toEqual(expected);
+    },
+  );
+});
+
+describe("closed surfaces split along a seam", () => {
+  it("a glTF sphere whose seam vertices are a rounding error apart has its volume", async ({
+    openScreen,
+  }) => {
+    await showFile(openScreen, "sphere.glb", sphereGlb(), "Ready");
+    await expect.poll(() => readMeasures(page)).not.toMatchObject({ Volume: "Measuring…" });
+    // The 32 by 16 faceted sphere of radius 1 holds a little less than 4π/3 (4.189).
+    expect(await readMeasures(page)).toEqual({ "Surface area": "12.466", Volume: "4.122" });
+  });
+});
+
+describe("units", () => {
+  it.for([
+    ["box.3mf", () => boxesThreeMf([{ size: [10, 20, 5] }]), "10.000 x 20.000 x 5.000 mm"],
+    ["box.stl", () => boxStl([10, 20, 5]), "10.000 x 20.000 x 5.000"],
+  ])(
+    "%s gives its bounding box in its unit, if it declares one",
+    async ([fileName, make, box], { openScreen }) => {
+      await showFile(openScreen, fileName, make(), "Ready");
+      await expect.poll(async () => (await readScreen(page)).stats["Bounding box"]).toBe(box);
     },
   );
 });

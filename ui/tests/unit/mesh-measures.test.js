@@ -124,6 +124,28 @@ describe("area and volume of known solids", () => {
 });
 
 describe("closed meshes", () => {
+  it.each([
+    ["a rounding error apart, as a seam's copies", 2e-6, true],
+    ["a thousandth of the size apart", 1e-2, false],
+  ])("joins corners %s: %s", (_, gap, joined) => {
+    const positions = new Float32Array([10, 0, 5, 0, 10, 5, 10 + gap, 0, 5]);
+    expect(weldedCorners(positions, new Uint32Array([0, 1, 2]))[2] === 0).toBe(joined);
+  });
+
+  it("joins near corners wherever they fall in its lookup grid, and keeps pairs apart", () => {
+    // Pairs 3e-6 apart, every 3e-5 along X: the pairs cross the edges of the grid's cells.
+    const pairs = 40;
+    const positions = new Float32Array(pairs * 6);
+    for (let k = 0; k < pairs; k++) {
+      positions[k * 6] = 10 + k * 3e-5;
+      positions[k * 6 + 3] = 10 + k * 3e-5 + 3e-6;
+    }
+    const corners = Uint32Array.from({ length: pairs * 2 }, (_, i) => i);
+    const welded = weldedCorners(positions, corners);
+    for (let k = 0; k < pairs; k++)
+      expect([welded[2 * k], welded[2 * k + 1]]).toEqual([2 * k, 2 * k]);
+  });
+
   it("joins corners at the same place, +0 and -0 alike", () => {
     const positions = new Float32Array([0, 0, 0, 1, 0, 0, -0, 0, 0, 1, 0, 0]);
     expect([...weldedCorners(positions, new Uint32Array([0, 1, 2, 3]))]).toEqual([0, 1, 0, 1]);
