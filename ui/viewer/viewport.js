@@ -16,6 +16,7 @@ import { disposeParts, importModel } from "./import.js";
 import { createOffPageParser } from "./off-page-parse.js";
 import { createOrbitMotion } from "./orbit-motion.js";
 import { createSceneHelpers } from "./scene-helpers.js";
+import { writeSeeThroughDepth } from "./see-through.js";
 import { createShaderWarmUp } from "./shader-warm-up.js";
 import { createViewTools } from "./view-tools.js";
 
@@ -208,6 +209,7 @@ export function createViewer(
     modelRoot.clear();
     tools.forgetPart();
     importer.disposeParts(viewer.parts);
+    for (const part of parts) writeSeeThroughDepth(part.object);
     viewer.parts = parts;
     loadedFileName = fileName;
     showPart(0);
