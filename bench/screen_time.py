@@ -58,7 +58,7 @@ class Watch:
         self._ready = threading.Event()
         self._reader = threading.Thread(target=self._follow, daemon=True)
         self._reader.start()
-        if new and not self._ready.wait(30):
+        if new and not self._ready.wait(60):
             raise RuntimeError(f"the watch of {name!r} did not start")
 
     def _follow(self):

@@ -125,7 +125,8 @@ int main(int argc, char **argv) {
     signal(SIGTERM, on_signal);
     signal(SIGINT, on_signal);
     if (new_only) {
-        for (int waited = 0; waited < 2000 && !stopping; ++waited) {
+        const double until = now_ms() + 10000;
+        while (!stopping && now_ms() < until) {
             if (!find_window(display, DefaultRootWindow(display), argv[1])) break;
             usleep(POLL_US);
         }

@@ -35,8 +35,10 @@ def run(desktop, program, watch_program, folder):
     moment its frame reached the screen (see screen_time.py)."""
     watch = screen_time.Watch(watch_program, desktop, "WebKitGTK floor", folder / "floor.pictures")
     started_epoch_ms = time.time() * 1000
+    # A session of its own, which the desktop's stop() ends with everything it started.
     process = subprocess.Popen([str(program), "--stay"], env=desktop.env(),
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                               start_new_session=True)
     try:
         line = _read_line(process, TIMEOUT)
         # Its frame is drawn; the screen shows it a little later.
