@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
 """The whole open of a model file in the real program, beside f3d: for each benchmark file, a cold
-start of the viewer with the file as its argument until the model is drawn, and f3d rendering the
-same file to a 1200x800 image, taking turns on the same X server; the median of the runs, the
+start of the viewer with the file as its argument until the model is drawn, and f3d showing the
+same file in a 1200x800 window, taking turns on the same X server; the median of the runs, the
 ratio, the peak memory of each, and where the viewer's time went, read from the page's own
-performance marks.
+performance marks. "Drawn" is timed twice for the viewer: by the page's mark of its first frame
+with the model, and by the model's pixels reaching the window on the X screen (bench/screen_time.py
+watches the window's pictures); f3d and the floor below are timed on the screen the same way, and
+the ratios are of the screen's figures. A warm row follows: each file opened by a second launch in
+a window already running, until its pixels are on the screen, beside f3d's cold open.
 
   bench/open.py [--program EXE] [--runs 3] [--cache FOLDER] [NAME ...]
 
@@ -37,6 +41,7 @@ sys.path.insert(0, str(ROOT / "bench"))
 
 import model_files  # noqa: E402
 import process_tree  # noqa: E402
+import screen_time  # noqa: E402
 import webkit_floor  # noqa: E402
 from harness import Desktop  # noqa: E402
 
@@ -63,10 +68,25 @@ STAGES = [
     ("parsed", "parsed"),
     ("stats shown", "stats-shown"),
     ("first frame drawn", "model-drawn"),
+    ("model's pixels on the screen", "on-screen"),
 ]
+WINDOW_NAME = "VORN 3D Viewer"
+F3D_WINDOW_NAME = "F3D"
+# f3d says nothing when it has drawn: its picture must stay the same this long.
+F3D_STILL_SECONDS = 1.5
 TIMEOUT = 180.0
 FLOOR_STAGES = [(label, key) for label, key in STAGES
-                if key in ("window", "page", "first-paint", "model-drawn")]
+                if key in ("window", "page", "first-paint", "model-drawn", "on-screen")]
+
+# The page's marks of a load that ran from a second launch: done once it has drawn the model.
+READ_WARM_MARKS = r"""
+const at = (name) => performance.getEntriesByName("vorn:" + name)[0]?.startTime ?? null;
+return {
+  origin: performance.timeOrigin,
+  asked: at("path-asked"),
+  drawn: at("model-drawn"),
+};
+"""
 
 READ_MARKS = r"""
 const marks = performance.getEntriesByType("mark").filter((m) => m.name.startsWith("vorn:"));
@@ -146,10 +166,11 @@ class PeakMemory:
         return self.peak
 
 
-def open_in_viewer(desktop, program, path, run_folder):
+def open_in_viewer(desktop, program, watch_program, path, run_folder):
     """One cold start with `path`: seconds to the model drawn, peak PSS, stage times in ms."""
     run_folder.mkdir(parents=True, exist_ok=True)
     env = desktop.env(VORN_TEST_PROBE_DIR=str(run_folder))
+    watch = screen_time.Watch(watch_program, desktop, WINDOW_NAME, run_folder / "pictures")
     started_epoch_ms = time.time() * 1000
     started = time.perf_counter()
     process = subprocess.Popen([str(program), str(path)], env=env, cwd=run_folder,
@@ -180,10 +201,15 @@ def open_in_viewer(desktop, program, path, run_folder):
             status = (result or {}).get("status", "")
             raise RuntimeError(f"{path.name}: the model was not drawn in {TIMEOUT:.0f} s ({status!r})")
         timings = probe.request("timings")
-        time.sleep(0.3)  # the memory of the frames right after the first one counts as well
+        # The memory of the frames right after the first one counts as well, and the picture
+        # with the model reaches the screen.
+        time.sleep(0.3)
+        drawn_epoch_ms = result["origin"] + dict(result["marks"])["model-drawn"]
+        watch.wait_still(screen_time.STILL_SECONDS, TIMEOUT, after_ms=drawn_epoch_ms)
         peak = memory.stop()
     finally:
         memory.stop()
+        pictures = watch.stop()
         if probe is not None:
             probe.close()
         desktop.stop(process)
@@ -219,6 +245,9 @@ def open_in_viewer(desktop, program, path, run_folder):
                                  for _, a, b in gaps), default=0.0)
     stages["stall-parse"] = max(stages["stall-parse"], 0.0)
     stages["upload"] = stages["model-drawn"] - draw_start
+    on_screen = screen_time.drawn_at(pictures)
+    if on_screen is not None:
+        stages["on-screen"] = on_screen - started_epoch_ms
     seconds = stages["model-drawn"] / 1000.0
     return seconds, peak, stages
 
@@ -232,21 +261,93 @@ def stage_at(stages, at):
     return f"{before[-1] if before else 'start'} -> {after[0] if after else 'drawn'}"
 
 
-def open_in_f3d(desktop, path, folder):
-    """f3d rendering `path` to a 1200x800 image: seconds, peak resident bytes."""
+def open_in_f3d(desktop, watch_program, path, folder):
+    """f3d showing `path` in a 1200x800 window until its picture is on the screen and at rest:
+    seconds to the model's pixels on the screen, peak resident bytes."""
     f3d = shutil.which("f3d")
-    output = folder / "f3d.png"
-    output.unlink(missing_ok=True)
-    started = time.perf_counter()
-    process = subprocess.Popen([f3d, "--resolution=1200,800", f"--output={output}", str(path)],
-                               env=desktop.env(), stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(process.pid, 0)
-    seconds = time.perf_counter() - started
-    process.returncode = os.waitstatus_to_exitcode(status)
-    if process.returncode != 0 or not output.exists():
-        raise RuntimeError(f"f3d failed on {path.name} (exit {process.returncode})")
-    return seconds, usage.ru_maxrss * 1024
+    watch = screen_time.Watch(watch_program, desktop, F3D_WINDOW_NAME, folder / "f3d.pictures")
+    started_epoch_ms = time.time() * 1000
+    process = subprocess.Popen([f3d, "--resolution=1200,800", str(path)], env=desktop.env(),
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        # f3d reads the file before its window shows; the picture then settles.
+        still = watch.wait_still(F3D_STILL_SECONDS, TIMEOUT)
+    finally:
+        pictures = watch.stop()
+        if process.poll() is None:
+            process.terminate()
+        _, status, usage = os.wait4(process.pid, 0)
+    on_screen = screen_time.drawn_at(pictures)
+    if not still or on_screen is None:
+        raise RuntimeError(f"f3d did not show {path.name}")
+    return (on_screen - started_epoch_ms) / 1000.0, usage.ru_maxrss * 1024
+
+
+def open_warm(desktop, viewer, watch_program, path, folder):
+    """`path` opened by a second launch in the running `viewer` until its pixels are on the
+    screen: seconds from the second launch's start to the page's first frame with the model and
+    to the model on the screen."""
+    watch = screen_time.Watch(watch_program, desktop, WINDOW_NAME, folder / "warm.pictures",
+                              new=False)
+    try:
+        watch.wait_still(screen_time.STILL_SECONDS, 10)
+        started_epoch_ms = time.time() * 1000
+        launch = subprocess.run([str(viewer.program), str(path)], env=desktop.env(),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                timeout=TIMEOUT)
+        if launch.returncode != 0:
+            raise RuntimeError(f"the second launch with {path.name} ended with {launch.returncode}")
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline:
+            marks = viewer.eval(READ_WARM_MARKS)
+            if marks["drawn"] is not None and marks["asked"] is not None:
+                asked_epoch = marks["origin"] + marks["asked"]
+                if asked_epoch >= started_epoch_ms:
+                    break
+            time.sleep(0.05)
+        else:
+            raise RuntimeError(f"{path.name} was not drawn after a second launch")
+        watch.wait_still(screen_time.STILL_SECONDS, TIMEOUT,
+                         after_ms=marks["origin"] + marks["drawn"])
+    finally:
+        pictures = watch.stop()
+    drawn = (marks["origin"] + marks["drawn"] - started_epoch_ms) / 1000.0
+    on_screen = screen_time.drawn_at(pictures)
+    screen = (on_screen - started_epoch_ms) / 1000.0 if on_screen is not None else float("nan")
+    return drawn, screen
+
+
+class RunningViewer:
+    """The viewer started without a file and read through its probe, for the warm row."""
+
+    def __init__(self, desktop, program, folder):
+        folder.mkdir(parents=True, exist_ok=True)
+        self.program, self.desktop = program, desktop
+        self.process = subprocess.Popen([str(program)], env=desktop.env(
+            VORN_TEST_PROBE_DIR=str(folder)), cwd=folder, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL, start_new_session=True)
+        self.probe = None
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline and self.probe is None:
+            try:
+                probe = Probe(folder / "probe.sock")
+                if probe.eval("return document.readyState === 'complete' && !!window.__vornBridge;"):
+                    self.probe = probe
+                else:
+                    probe.close()
+            except (OSError, ValueError):
+                time.sleep(0.1)
+        if self.probe is None:
+            self.close()
+            raise RuntimeError("the running viewer did not come up")
+
+    def eval(self, body):
+        return self.probe.eval(body)
+
+    def close(self):
+        if self.probe is not None:
+            self.probe.close()
+        self.desktop.stop(self.process)
 
 
 def median(values):
@@ -269,54 +370,89 @@ def main():
     paths = model_files.ensure(args.cache, needed, log=lambda text: print(text, file=sys.stderr))
 
     floor_program = webkit_floor.build(args.cache) if FLOOR_BESIDE in needed else None
+    watch_program = screen_time.build(args.cache)
     floors = []
+    warm_rows = [name for name, reference in rows if reference == "f3d"]
+    warm = {name: [] for name in warm_rows}
 
     ours = {name: [] for name in needed}
     theirs = {name: [] for name, reference in rows if reference == "f3d"}
     with Desktop("bench-open") as desktop:
         # One open of each kind first, not counted: the file cache and the shader cache are warm
         # for both programs alike afterwards.
-        warm = next(iter(theirs), None)
-        open_in_viewer(desktop, program, paths[warm or needed[0]], desktop.folder / "warm")
-        if warm:
-            open_in_f3d(desktop, paths[warm], desktop.folder)
+        first = next(iter(theirs), None)
+        open_in_viewer(desktop, program, watch_program, paths[first or needed[0]],
+                       desktop.folder / "warm-up")
+        if first:
+            open_in_f3d(desktop, watch_program, paths[first], desktop.folder)
         if floor_program:
-            webkit_floor.run(desktop, floor_program)
+            webkit_floor.run(desktop, floor_program, watch_program, desktop.folder)
         for run in range(args.runs):
             for name in needed:
                 print(f"run {run + 1}/{args.runs}: {name}", file=sys.stderr)
                 # A run that fails is reported and left out; the other runs still count.
                 try:
-                    ours[name].append(open_in_viewer(desktop, program, paths[name],
+                    ours[name].append(open_in_viewer(desktop, program, watch_program, paths[name],
                                                      desktop.folder / f"run-{run}-{name}"))
                     seconds, peak, stages = ours[name][-1]
-                    print(f"  ours {seconds:.2f} s, peak {peak / 1e6:.0f} MB, longest stall "
+                    print(f"  ours {seconds:.2f} s (on the screen "
+                          f"{stages.get('on-screen', float('nan')) / 1000:.2f} s), "
+                          f"peak {peak / 1e6:.0f} MB, longest stall "
                           f"{stages['stall']:.0f} ms ({stages.get('stall-in', '-')}), longest "
                           f"inside the parse {stages['stall-parse']:.0f} ms", file=sys.stderr)
                 except RuntimeError as failure:
                     print(f"  failed, left out: {failure}", file=sys.stderr)
                 if name in theirs:
                     try:
-                        theirs[name].append(open_in_f3d(desktop, paths[name], desktop.folder))
+                        theirs[name].append(open_in_f3d(desktop, watch_program, paths[name],
+                                                        desktop.folder))
                         seconds, peak = theirs[name][-1]
-                        print(f"  f3d {seconds:.2f} s, peak {peak / 1e6:.0f} MB", file=sys.stderr)
+                        print(f"  f3d on the screen {seconds:.2f} s, peak {peak / 1e6:.0f} MB",
+                              file=sys.stderr)
                     except RuntimeError as failure:
                         print(f"  f3d failed, left out: {failure}", file=sys.stderr)
                 if name == FLOOR_BESIDE and floor_program:
                     try:
-                        floors.append(webkit_floor.run(desktop, floor_program))
-                        print(f"  WebKitGTK floor {floors[-1]['model-drawn'] / 1000:.2f} s",
+                        floors.append(webkit_floor.run(desktop, floor_program, watch_program,
+                                                       desktop.folder))
+                        print(f"  WebKitGTK floor {floors[-1]['model-drawn'] / 1000:.2f} s "
+                              f"(on the screen "
+                              f"{floors[-1].get('on-screen', float('nan')) / 1000:.2f} s)",
                               file=sys.stderr)
                     except (RuntimeError, subprocess.TimeoutExpired) as failure:
                         print(f"  WebKitGTK floor failed, left out: {failure}", file=sys.stderr)
 
+        # The warm row: one running window, each file opened in it by a second launch in turn.
+        for run in range(args.runs):
+            try:
+                viewer = RunningViewer(desktop, program, desktop.folder / f"warm-{run}")
+            except RuntimeError as failure:
+                print(f"warm run {run + 1}: {failure}", file=sys.stderr)
+                continue
+            try:
+                for name in warm_rows:
+                    print(f"warm run {run + 1}/{args.runs}: {name}", file=sys.stderr)
+                    try:
+                        warm[name].append(open_warm(desktop, viewer, watch_program, paths[name],
+                                                    desktop.folder))
+                        print(f"  drawn {warm[name][-1][0]:.2f} s, on the screen "
+                              f"{warm[name][-1][1]:.2f} s", file=sys.stderr)
+                    except (RuntimeError, ValueError, OSError) as failure:
+                        print(f"  failed, left out: {failure}", file=sys.stderr)
+            finally:
+                viewer.close()
+
     with open("/proc/loadavg") as load:
         print(f"\nopen of a model file, cold start until drawn, median of {args.runs} "
-              f"(load average {load.read().split()[0]} on {os.cpu_count()} cores)\n")
-    print("| file | ours | reference | ratio | our peak PSS | reference peak | memory ratio |")
-    print("|---|---|---|---|---|---|---|")
+              f"(load average {load.read().split()[0]} on {os.cpu_count()} cores); ours drawn: "
+              "the page's first frame with the model; on the screen: its pixels in the window, "
+              "timed for both programs alike; the ratios are of the screen's figures\n")
+    print("| file | ours drawn | ours on the screen | reference on the screen | ratio | "
+          "our peak PSS | reference peak | memory ratio |")
+    print("|---|---|---|---|---|---|---|---|")
     for name, reference in rows:
         seconds = median([r[0] for r in ours[name]])
+        screen = median([r[2]["on-screen"] / 1000 for r in ours[name] if "on-screen" in r[2]])
         peak = median([r[1] for r in ours[name]])
         if reference == "f3d":
             ref_label = "f3d"
@@ -324,11 +460,23 @@ def main():
             ref_peak = median([r[1] for r in theirs[name]])
         else:
             ref_label = f"ours, {model_files.BY_NAME[reference].label}"
-            ref_seconds = median([r[0] for r in ours[reference]])
+            ref_seconds = median([r[2]["on-screen"] / 1000 for r in ours[reference]
+                                  if "on-screen" in r[2]])
             ref_peak = median([r[1] for r in ours[reference]])
-        print(f"| {model_files.BY_NAME[name].label} | {seconds:.2f} s | {ref_seconds:.2f} s "
-              f"({ref_label}) | {seconds / ref_seconds:.2f}x | {peak / 1e6:.0f} MB | "
-              f"{ref_peak / 1e6:.0f} MB | {peak / ref_peak:.2f}x |")
+        print(f"| {model_files.BY_NAME[name].label} | {seconds:.2f} s | {screen:.2f} s | "
+              f"{ref_seconds:.2f} s ({ref_label}) | {screen / ref_seconds:.2f}x | "
+              f"{peak / 1e6:.0f} MB | {ref_peak / 1e6:.0f} MB | {peak / ref_peak:.2f}x |")
+    if any(warm.values()):
+        print(f"\nwarm open: the file opened by a second launch in the running window, from the "
+              f"second launch's start (median of {args.runs}), beside f3d's cold open\n")
+        print("| file | ours drawn | ours on the screen | f3d cold, on the screen | ratio |")
+        print("|---|---|---|---|---|")
+        for name in warm_rows:
+            drawn = median([r[0] for r in warm[name]])
+            screen = median([r[1] for r in warm[name]])
+            ref_seconds = median([r[0] for r in theirs[name]])
+            print(f"| {model_files.BY_NAME[name].label} | {drawn:.2f} s | {screen:.2f} s | "
+                  f"{ref_seconds:.2f} s | {screen / ref_seconds:.2f}x |")
 
     print(f"\nstages inside the viewer, ms from process start (median of {args.runs}); stall: the "
           "longest gap between the page's frames during the load; upload: the first frame "

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""How long a big model file takes to reach the page: the time from the page's read_model_path
-call to the ModelFile object in the page, for a 10 MB and a 100 MB binary STL, beside the time
-f3d takes to load and render the same 100 MB file offscreen.
+"""How long a big model file takes to reach the page, by each of its two roads: the time from the
+page's read_model_path call to the ModelFile object (base64) in the page, and from the same call
+with byRoute to the file's raw bytes fetched from the route it answers into one buffer of the
+file's size, as the viewer's own loads fetch them; for a 10 MB and a 100 MB binary STL, beside the
+time f3d takes to load and render the same 100 MB file offscreen.
 
 Needs a probe build of the program:
   cmake -S host -B build-x -DVORN_TEST_PROBE=ON ... && cmake --build build-x
@@ -65,6 +67,28 @@ return {
   fileName: file.fileName,
   head: file.data.slice(0, 16),
 };
+"""
+
+# The road of the viewer's own loads: the route answered, then its bytes read as they come into
+# one buffer of the file's size.
+MEASURE_ROUTE = r"""
+const result = await window.__benchBridge.call("read_model_path", { filePath: PATH, byRoute: true });
+if (!result.ok) return { error: String(result.value) };
+const answered = result.at - result.started;
+const response = await fetch(result.value.route, { cache: "no-store" });
+if (!response.ok) return { error: await response.text() };
+const bytes = new Uint8Array(result.value.size);
+const reader = response.body.getReader();
+let length = 0;
+let pieces = 0;
+for (;;) {
+  const { done, value } = await reader.read();
+  if (done) break;
+  bytes.set(value, length);
+  length += value.byteLength;
+  pieces += 1;
+}
+return { ms: performance.now() - result.started, answered, dataLength: length, pieces };
 """
 
 
@@ -182,17 +206,25 @@ class Session:
                     process.wait()
 
 
-def time_transfer(session, path, runs):
+# The two roads: the script that times one transfer, and the length of what it must bring.
+ROADS = {
+    "base64 record": (MEASURE, lambda size: 4 * math.ceil(size / 3)),
+    "route, raw bytes": (MEASURE_ROUTE, lambda size: size),
+}
+
+
+def time_transfer(session, path, runs, road):
     session.probe.eval(CLIENT)
-    body = MEASURE.replace("PATH", json.dumps(str(path)))
-    expected = 4 * math.ceil(path.stat().st_size / 3)
+    script, expected_length = ROADS[road]
+    body = script.replace("PATH", json.dumps(str(path)))
+    expected = expected_length(path.stat().st_size)
     times = []
     for _ in range(runs):
         result = session.probe.eval(body)
         if "error" in result:
-            raise RuntimeError(f"read_model_path failed: {result['error']}")
+            raise RuntimeError(f"read_model_path ({road}) failed: {result['error']}")
         if result["dataLength"] != expected:
-            raise RuntimeError(f"base64 length {result['dataLength']}, expected {expected}")
+            raise RuntimeError(f"{road}: length {result['dataLength']}, expected {expected}")
         times.append(result["ms"] / 1000.0)
     return times
 
@@ -236,12 +268,14 @@ def main():
         # The 100 MB transfer and f3d take turns, so that a change in the machine's load
         # falls on both alike.
         session = Session(args.program.resolve(), folder)
-        transfer = {10: [], 100: []}
+        transfer = {(road, megabytes): [] for road in ROADS for megabytes in (10, 100)}
         f3d_times = []
         try:
-            transfer[10] = time_transfer(session, files[10], args.runs)
+            for road in ROADS:
+                transfer[(road, 10)] = time_transfer(session, files[10], args.runs, road)
             for _ in range(args.runs):
-                transfer[100] += time_transfer(session, files[100], 1)
+                for road in ROADS:
+                    transfer[(road, 100)] += time_transfer(session, files[100], 1, road)
                 f3d = time_f3d(files[100], folder, 1)
                 if f3d is not None:
                     f3d_times += f3d[0]
@@ -249,9 +283,9 @@ def main():
         finally:
             session.close()
 
-    print(f"{'file':>10} {'read_model_path -> ModelFile in page (median of %d)' % args.runs:>52}")
-    for megabytes, times in transfer.items():
-        print(f"{megabytes:>7} MB {statistics.median(times):>10.3f} s   runs: "
+    print(f"{'road':>17} {'file':>7} {'read_model_path -> bytes in page (median of %d)' % args.runs:>48}")
+    for (road, megabytes), times in transfer.items():
+        print(f"{road:>17} {megabytes:>4} MB {statistics.median(times):>10.3f} s   runs: "
               + " ".join(f"{t:.3f}" for t in times))
     if not f3d_times:
         print("f3d is not installed: no comparison")
@@ -259,9 +293,11 @@ def main():
     f3d_median = statistics.median(f3d_times)
     print(f"f3d --output (100 MB, median of {args.runs}, xvfb-run start-up of {overhead:.3f} s "
           f"taken off each time): {f3d_median:.3f} s   runs: " + " ".join(f"{t:.3f}" for t in f3d_times))
-    print(f"ratio 100 MB transfer / f3d: {statistics.median(transfer[100]) / f3d_median:.2f} "
-          f"(median of the turn-by-turn ratios: "
-          f"{statistics.median(t / f for t, f in zip(transfer[100], f3d_times) if f > 0):.2f})")
+    for road in ROADS:
+        times = transfer[(road, 100)]
+        print(f"ratio 100 MB {road} / f3d: {statistics.median(times) / f3d_median:.2f} "
+              f"(median of the turn-by-turn ratios: "
+              f"{statistics.median(t / f for t, f in zip(times, f3d_times) if f > 0):.2f})")
     return 0
 
 

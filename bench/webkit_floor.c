@@ -3,8 +3,9 @@
  * session, as the viewer has), loads a page that compiles one shader program and draws one
  * triangle in its first animation frame, then prints, as one JSON line, the wall-clock times in
  * milliseconds since the epoch of: the window's first paint, the page loaded, the page's first
- * contentful paint and that WebGL frame drawn; and ends. The benchmark subtracts the time it
- * started the process, as it does for the viewer's marks. */
+ * contentful paint and that WebGL frame drawn; and ends, or with --stay keeps its window until it
+ * is ended (so that the benchmark can see the frame reach the screen). The benchmark subtracts the
+ * time it started the process, as it does for the viewer's marks. */
 #include <gtk/gtk.h>
 #include <stdio.h>
 #include <string.h>
@@ -76,7 +77,8 @@ static void on_title(WebKitWebView *view, GParamSpec *spec, gpointer data) {
     done = 1;
 }
 
-int main(void) {
+int main(int argc, char **argv) {
+    const int stay = argc > 1 && strcmp(argv[1], "--stay") == 0;
     gtk_init();
     GtkWidget *window = gtk_window_new();
     gtk_window_set_title(GTK_WINDOW(window), "WebKitGTK floor");
@@ -93,7 +95,7 @@ int main(void) {
     webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), PAGE, "about:blank");
     gtk_window_present(GTK_WINDOW(window));
 
-    while (!done) g_main_context_iteration(NULL, TRUE);
+    while (!done || stay) g_main_context_iteration(NULL, TRUE);
     gtk_window_destroy(GTK_WINDOW(window));
     g_object_unref(session);
     g_object_unref(context);

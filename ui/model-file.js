@@ -1,6 +1,11 @@
 import { decodeBase64Pieces } from "./base64-pieces.js";
 import { decodeBase64 } from "./format.js";
 import { MISSING_MODEL_FILE_ERROR, UNREADABLE_MODEL_DATA_ERROR } from "./texts.js";
+import { isModelRoute, modelRoute } from "./viewer/model-route.js";
+
+// The argument of the commands that answer a model file (get_launch_model, read_model_path,
+// open_model_file) that asks for the route of the file's raw bytes in place of its base64.
+export const BY_ROUTE = { byRoute: true };
 
 // The options of a command that answers with a file record: its base64 `data`, when long, is
 // decoded into bytes piece by piece while it comes, so the whole text is never held.
@@ -11,8 +16,14 @@ export function modelFileCall(signal, onProgress) {
 // Unpacks the host's file record into what a load needs; `fallbackPath` stands in when the record
 // carries no path. A record without a name or data is refused with a message, not a crash later;
 // so is data that is no base64. The data is base64 text, or its bytes when they were decoded on
-// the way (or the failure of that decode).
+// the way (or the failure of that decode). A record that names the route of the file's bytes
+// instead gives that route as `bytes`, for the viewer to fetch (see viewer/model-route.js).
 export function unpackModelFile(record, fallbackPath) {
+  const path = typeof record?.filePath === "string" ? record.filePath : fallbackPath;
+  const route = modelRoute(record?.route, record?.size);
+  if (typeof record?.fileName === "string" && isModelRoute(route)) {
+    return { fileName: record.fileName, bytes: route, path };
+  }
   const data = record?.data;
   const isFailure = data instanceof Error || data?.name === "RangeError";
   const isData = typeof data === "string" || data instanceof Uint8Array || isFailure;
@@ -22,7 +33,7 @@ export function unpackModelFile(record, fallbackPath) {
   return {
     fileName: record.fileName,
     bytes: modelBytes(data),
-    path: typeof record.filePath === "string" ? record.filePath : fallbackPath,
+    path,
   };
 }
 

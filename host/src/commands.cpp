@@ -16,6 +16,7 @@
 #include "shell_open.h"
 #include "texts.h"
 #include "unopened_arguments.h"
+#include "utf8.h"
 
 namespace vorn {
 namespace {
@@ -33,16 +34,6 @@ Json to_wire(ModelFile&& model) {
 CommandResult model_result(std::expected<ModelFile, std::string>&& built) {
     if (!built) return std::unexpected(std::move(built.error()));
     return to_wire(std::move(*built));
-}
-
-// The launch file comes from its read ahead (`prefetch`) when that read still stands for the
-// file; every other file, and the launch file otherwise, is read here.
-CommandResult read_model(const std::string& path, const AvailableMemory& available,
-                         LaunchPrefetch* prefetch, const std::stop_token& stop) {
-    if (prefetch != nullptr) {
-        if (auto ready = prefetch->take(path, stop)) return model_result(std::move(*ready));
-    }
-    return model_result(read_model_file(path, available, stop));
 }
 
 // A model on its way to the page: from now on the page may read the files beside it, and no
@@ -69,19 +60,41 @@ void run_answering(OnceReply& reply, Body&& body) {
     }
 }
 
+// The record of a file whose bytes the page fetches by the model route: everything of a ModelFile
+// but its data, with the route and the file's size in its place.
+CommandResult route_result(const std::string& path, const AvailableMemory& available,
+                           ModelRouteAccess* model_route, const std::stop_token& stop) {
+    if (stop.stop_requested()) return failure(texts::LOAD_REPLACED);
+    if (model_route == nullptr) return failure(texts::NO_MODEL_ROUTE);
+    if (auto refusal = memory_refusal(path, available)) return std::unexpected(std::move(*refusal));
+    auto offer = model_route->offer(path);
+    if (!offer) return std::unexpected(std::move(offer.error()));
+    Json record = Json::object();
+    record["fileName"] = model_file_name(path);
+    record["filePath"] = to_valid_utf8(path);
+    record["route"] = std::move(offer->route);
+    record["size"] = offer->size;
+    return record;
+}
+
+// How the page asked for the file's bytes: inside the answer as base64 (the commands' own
+// record), or by the model route.
+enum class Road { record, route };
+
 // Reads the model file in the context's background and answers with it there. The result
 // travels from the reading thread to the answering one in `result`, touched by one at a time.
-// The launch file's read ahead, when `is_launch_file`, goes along.
 void read_in_background(const std::string& path, CommandContext& context,
-                        const std::shared_ptr<OnceReply>& reply, std::stop_token stop,
-                        bool is_launch_file = false) {
+                        const std::shared_ptr<OnceReply>& reply, std::stop_token stop, Road road) {
     auto result = std::make_shared<CommandResult>(failure(texts::NO_ANSWER));
-    auto prefetch = is_launch_file ? context.launch_prefetch : nullptr;
     context.background(
-        [result, path, available = context.available_memory, prefetch = std::move(prefetch),
-         stop = std::move(stop)] {
+        [result, path, available = context.available_memory, model_route = context.model_route,
+         road, stop = std::move(stop)] {
             OnceReply keep([&result](CommandResult done) { *result = std::move(done); });
-            run_answering(keep, [&] { keep(read_model(path, available, prefetch.get(), stop)); });
+            run_answering(keep, [&] {
+                if (road == Road::route)
+                    return keep(route_result(path, available, model_route, stop));
+                keep(model_result(read_model_file(path, available, stop)));
+            });
         },
         [result, reply, path, side_files = context.side_files, paths = &context.page_paths] {
             // The record's filePath is this text already: the page may send it back.
@@ -91,29 +104,15 @@ void read_in_background(const std::string& path, CommandContext& context,
         });
 }
 
-// A launch file gone since start-up is not shown: what was read of it is let go in the
-// background, where its read may still be running.
-void let_go_of_read_ahead(const CommandContext& context, const std::string& path) {
-    if (context.launch_prefetch == nullptr) return;
-    context.background(
-        [prefetch = context.launch_prefetch, path] {
-            std::stop_source given_up;
-            given_up.request_stop();
-            prefetch->take(path, given_up.get_token());
-        },
-        [] {});
-}
-
 // The path is taken here, on the answering thread; the file is read in the background.
 void get_launch_model(CommandContext& context, const std::shared_ptr<OnceReply>& reply,
-                      std::stop_token stop) {
+                      std::stop_token stop, Road road) {
     auto taken =
         context.launch_arg.with_taken_path([](std::optional<std::string> path) { return path; });
     if (!taken) return (*reply)(std::unexpected(std::move(taken.error())));
     if (*taken && is_existing_file(**taken))
-        return read_in_background(**taken, context, reply, std::move(stop), true);
+        return read_in_background(**taken, context, reply, std::move(stop), road);
     if (*taken) {
-        let_go_of_read_ahead(context, **taken);
         // Gone since start-up: the window says so, as for a launch file missing from the start.
         const std::span<const std::string> gone(&**taken, 1);
         if (auto note = unopened_arguments_note(gone, gone))
@@ -123,11 +122,11 @@ void get_launch_model(CommandContext& context, const std::shared_ptr<OnceReply>&
 }
 
 void read_model_path(const std::string& file_path, CommandContext& context,
-                     const std::shared_ptr<OnceReply>& reply, std::stop_token stop) {
+                     const std::shared_ptr<OnceReply>& reply, std::stop_token stop, Road road) {
     const std::string path = context.page_paths.path_of(file_path);
     if (!is_existing_file(path)) return (*reply)(failure(texts::FILE_NOT_FOUND));
     if (!is_supported_model_path(path)) return (*reply)(failure(texts::UNSUPPORTED_FILE_TYPE));
-    read_in_background(path, context, reply, std::move(stop));
+    read_in_background(path, context, reply, std::move(stop), road);
 }
 
 // A dialog's answer: cancel is null and a location without a local path is refused; a path goes
@@ -146,16 +145,17 @@ void answer_picked(OnceReply& reply, const DialogResult& picked, UsePath&& use) 
 }
 
 void open_model_file(CommandContext& context, const std::shared_ptr<OnceReply>& reply,
-                     std::stop_token stop) {
+                     std::stop_token stop, Road road) {
     const OpenDialogSettings settings{
         std::string(texts::OPEN_DIALOG_TITLE),
         DialogFilter{std::string(texts::MODEL_FILTER_NAME), MODEL_EXTENSIONS}};
     // The context outlives every call it runs (it lives as long as the application).
-    context.shell.show_open_dialog(settings, [&context, reply, stop](const DialogResult& picked) {
-        answer_picked(*reply, picked, [&](const std::string& path) {
-            read_in_background(path, context, reply, stop);
-        });
-    });
+    context.shell.show_open_dialog(settings,
+                                   [&context, reply, stop, road](const DialogResult& picked) {
+                                       answer_picked(*reply, picked, [&](const std::string& path) {
+                                           read_in_background(path, context, reply, stop, road);
+                                       });
+                                   });
 }
 
 // Everything the page hands over is checked before the dialog shows; the path comes only from
@@ -210,6 +210,15 @@ const std::string* string_argument(const Json& args, std::string_view key) {
     return found->get_ptr<const std::string*>();
 }
 
+// `byRoute: true` asks for the model route instead of the base64 record; anything else, or
+// nothing, keeps the record.
+Road road_of(const Json& args) {
+    if (!args.is_object()) return Road::record;
+    const auto found = args.find("byRoute");
+    return found != args.end() && found->is_boolean() && found->get<bool>() ? Road::route
+                                                                            : Road::record;
+}
+
 }  // namespace
 
 ModelRead read_model_file(const std::string& path, const AvailableMemory& available,
@@ -237,12 +246,13 @@ void dispatch(std::string_view name, const Json& args, CommandContext& context, 
     };
 
     if (name == GET_LAUNCH_MODEL) {
-        run_answering(*once, [&] { get_launch_model(context, once, stop); });
+        run_answering(*once, [&] { get_launch_model(context, once, stop, road_of(args)); });
     } else if (name == READ_MODEL_PATH) {
-        with_string("filePath",
-                    [&](const std::string& path) { read_model_path(path, context, once, stop); });
+        with_string("filePath", [&](const std::string& path) {
+            read_model_path(path, context, once, stop, road_of(args));
+        });
     } else if (name == OPEN_MODEL_FILE) {
-        run_answering(*once, [&] { open_model_file(context, once, stop); });
+        run_answering(*once, [&] { open_model_file(context, once, stop, road_of(args)); });
     } else if (name == OPEN_IN_DEFAULT_APP) {
         with_string("filePath", [&](const std::string& path) {
             (*once)(open_in_default_app(context.shell, context.page_paths.path_of(path)));

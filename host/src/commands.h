@@ -10,8 +10,9 @@
 #include <string_view>
 
 #include "launch.h"
-#include "launch_prefetch.h"
 #include "memory_budget.h"
+#include "model_file.h"
+#include "model_route_access.h"
 #include "page_paths.h"
 #include "shell.h"
 #include "side_file_access.h"
@@ -43,9 +44,9 @@ struct CommandContext {
     // Lets the page read the files beside each model handed out; none where the shell serves no
     // side files.
     SideFileAccess* side_files = nullptr;
-    // The launch file's record read ahead from start-up on, when there is one. Shared with the
-    // thread that waits for it.
-    std::shared_ptr<LaunchPrefetch> launch_prefetch{};
+    // Hands the page the one-time route of a model file's raw bytes, for the loads that ask for
+    // it (`byRoute: true`); none where the shell serves no such route.
+    ModelRouteAccess* model_route = nullptr;
     // The paths handed to the page, for the texts it sends back to name the same files.
     PagePaths page_paths{};
 };
@@ -59,7 +60,9 @@ ModelRead read_model_file(const std::string& path, const AvailableMemory& availa
 // once, possibly later (the open dialog answers when it closes). Unknown names and missing or
 // non-string arguments are refused with the bridge's own error and run no command body. Once
 // `stop` is requested, a model file still being read or encoded is given up and the call answers
-// texts::LOAD_REPLACED.
+// texts::LOAD_REPLACED. The three commands that answer a model file (get_launch_model,
+// read_model_path, open_model_file) answer with the route of its raw bytes instead of its base64
+// when `args` holds `byRoute: true`: {fileName, filePath, route, size}.
 void dispatch(std::string_view name, const Json& args, CommandContext& context, Reply reply,
               std::stop_token stop = {});
 

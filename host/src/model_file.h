@@ -33,6 +33,7 @@ bool is_existing_file(std::string_view path);
 // texts::LOAD_REPLACED and the file's bytes are let go at once.
 std::expected<ModelFile, std::string> build_model_file(std::string_view path,
                                                        std::stop_token stop = {});
+using ModelRead = std::expected<ModelFile, std::string>;
 
 // The fileName of a ModelFile: the path's last component, trailing separators ignored, with
 // U+FFFD for bytes that are not UTF-8; "model" when there is none ("", "/", a path ending in

@@ -61,6 +61,15 @@ inline constexpr std::string_view SIDE_FILE_MISSING = "No such file beside the m
 inline constexpr std::string_view SIDE_FILE_UNREADABLE =
     "The file beside the model cannot be read.";
 
+// Answers of the model route: a route that is not (or no longer) the one handed out, and a file
+// that is no longer the one the host looked at when it offered the route.
+inline constexpr std::string_view MODEL_ROUTE_NONE = "No such model route.";
+inline constexpr std::string_view MODEL_FILE_CHANGED =
+    "The file changed while it was being opened. Open it again.";
+
+// A load that asked for the model route where the host serves none.
+inline constexpr std::string_view NO_MODEL_ROUTE = "This program cannot hand over files by route.";
+
 // A failed read: "<the system's message> (os error <code>)".
 std::string os_error(std::string_view system_message, int code);
 

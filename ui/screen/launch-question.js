@@ -1,15 +1,19 @@
 // The question the screen asks the host once started: which file was the program launched with.
 import { markLoadStart, markStage } from "../load-marks.js";
-import { modelFileCall } from "../model-file.js";
+import { BY_ROUTE, modelFileCall } from "../model-file.js";
 import { freeBuffer } from "../viewer/free-memory.js";
 
-// Resolves to the launch file's record, or to null when there is none or `signal` aborted the
-// question (a newer load took its place); any other failure rejects. `onProgress(share)` hears
-// how much of a long answer has come.
+// Resolves to the launch file's record (with the route of its bytes, or the bytes themselves), or
+// to null when there is none or `signal` aborted the question (a newer load took its place); any
+// other failure rejects. `onProgress(share)` hears how much of an answer with the bytes has come.
 export async function askLaunchModel(host, signal, onProgress) {
   markLoadStart("launch-asked");
   try {
-    const record = await host.invoke("get_launch_model", {}, modelFileCall(signal, onProgress));
+    const record = await host.invoke(
+      "get_launch_model",
+      BY_ROUTE,
+      modelFileCall(signal, onProgress),
+    );
     markStage("answer");
     if (!signal.aborted) return record;
     // Bytes decoded on the way are let go now, not whenever memory is next collected.

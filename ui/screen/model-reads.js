@@ -1,13 +1,15 @@
-// The reads of a model file from the host for the screen's loads: each asks its command with the
-// load's signal, passes on how much of the answer has come, and unpacks the record.
+// The reads of a model file from the host for the screen's loads: each asks its command, with the
+// load's signal, for the route of the file's raw bytes, and unpacks the record; the viewer then
+// fetches the bytes (see viewer/model-route.js). A record that brings the bytes as base64 instead
+// is taken as before, `onProgress` hearing how much of it has come.
 import { markStage } from "../load-marks.js";
-import { modelFileCall, unpackModelFile } from "../model-file.js";
+import { BY_ROUTE, modelFileCall, unpackModelFile } from "../model-file.js";
 
 // The file at `path`, named by a second launch.
 export const readFromPath = (host, path, onProgress) => async (signal) => {
   const record = await host.invoke(
     "read_model_path",
-    { filePath: path },
+    { filePath: path, ...BY_ROUTE },
     modelFileCall(signal, onProgress),
   );
   markStage("answer");
@@ -16,12 +18,12 @@ export const readFromPath = (host, path, onProgress) => async (signal) => {
 
 // The file the user picks in the open dialog, or null when the dialog was cancelled.
 export const readFromDialog = (host, onProgress) => async (signal) => {
-  const record = await host.invoke("open_model_file", {}, modelFileCall(signal, onProgress));
+  const record = await host.invoke("open_model_file", BY_ROUTE, modelFileCall(signal, onProgress));
   return record == null ? null : unpackModelFile(record, "");
 };
 
-// The launch file's record, which the host handed over before the load began. Its data (bytes, or
-// a short base64 text) is let go once unpacked.
+// The launch file's record, which the host handed over before the load began. What it holds (a
+// route, bytes or a short base64 text) is let go once unpacked.
 export function readRecordOnce(record) {
   return async () => {
     const taken = record;

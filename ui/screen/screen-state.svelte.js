@@ -5,6 +5,7 @@ import { tick } from "svelte";
 import { markLoadEnd, markLoadStart, markStage } from "../load-marks.js";
 import { freeBuffer } from "../viewer/free-memory.js";
 import { isModelRefusal } from "../viewer/limits.js";
+import { isModelRoute } from "../viewer/model-route.js";
 import {
   IDLE_STATUS,
   LOADING_STATUS,
@@ -135,9 +136,9 @@ export class ScreenState {
         freeBuffer(file?.bytes?.buffer);
         return;
       }
-      markStage("decoded");
       if (file == null) return onNothing();
-      this.loadProgress.decoded();
+      // Bytes behind the host's route are in hand only once the viewer has fetched them.
+      if (!isModelRoute(file.bytes)) this.#bytesInHand();
       await this.#showModel(load, file);
     } catch (failure) {
       if (this.#isCurrent(load)) {
@@ -282,9 +283,14 @@ export class ScreenState {
     this.recoveryHint = texts.recoveryHint;
   }
 
-  // The answer's pieces tell how much of the file has come; an answer given up on tells nothing
-  // more (the bridge drops it).
+  // An answer that brings the bytes tells in its pieces how much of the file has come; an answer
+  // given up on tells nothing more (the bridge drops it).
   #hearTransfer = (share) => this.loadProgress.transferred(share);
+
+  #bytesInHand() {
+    markStage("decoded");
+    this.loadProgress.decoded();
+  }
 
   #begin() {
     // What the bar showed belongs to the load or launch question this one takes the place of.
@@ -332,6 +338,12 @@ export class ScreenState {
         signal: load.signal,
         sideFiles,
         onProgress: (share) => this.#isCurrent(load) && this.loadProgress.parsed(share),
+        // How much of a file behind the host's route has come.
+        onReceived: (share) => {
+          if (!this.#isCurrent(load)) return;
+          if (share < 1) this.loadProgress.transferred(share);
+          else this.#bytesInHand();
+        },
       });
     } finally {
       // The viewer has parsed what it keeps; the file's bytes would otherwise wait for the

@@ -6,6 +6,7 @@ import { freeBuffer, freeGeometryArrays } from "./free-memory.js";
 import { declarationsCheck } from "./gltf-check.js";
 import { isModelRefusal } from "./limits.js";
 import { loadModule } from "./loaders.js";
+import { fetchModelRoute, isModelRoute } from "./model-route.js";
 import { MISSING_VERTEX_MESSAGE, NON_NUMERIC_COORDINATES_MESSAGE } from "./messages.js";
 import { plyGeometry, simpleObjGeometry, stlGeometry } from "./mesh-geometry.js";
 import { holdsMissingVertex, refuseLongFaces } from "./obj-check.js";
@@ -37,12 +38,29 @@ export { fileExtension, isSupportedFile } from "./file-names.js";
 // names beside itself; without it only what the file carries is used. `offPage` (see
 // off-page-parse.js) parses the files it takes in a worker, `onProgress(share)` then hearing how
 // far it is; the bytes may be handed over to the worker, so the caller must not read them again.
+// `bytes` may be the host's route of the file's bytes instead (model-route.js): the worker or the
+// import fetches them, `onReceived(share)` hearing how much has come, and frees them when done.
 export async function importModel(
   fileName,
   bytes,
-  { manager, signal, sideFiles, offPage, onProgress } = {},
+  { manager, signal, sideFiles, offPage, onProgress, onReceived } = {},
 ) {
   const extension = fileExtension(fileName);
+  if (extension === "3mf" && isModelRoute(bytes)) {
+    // A package's entries are unzipped where its bytes are, so the page fetches them.
+    const buffer = await fetchModelRoute(bytes, { signal, onProgress: onReceived });
+    try {
+      return await importModel(fileName, new Uint8Array(buffer), {
+        manager,
+        signal,
+        sideFiles,
+        offPage,
+        onProgress,
+      });
+    } finally {
+      freeBuffer(buffer);
+    }
+  }
   if (extension === "3mf") {
     const unpack = offPageUnpacker(offPage, { signal, onProgress });
     const objects = await withExactBuffer(bytes, (buffer) =>
@@ -67,6 +85,7 @@ export async function importModel(
   const object = await parseByExtension(extension, bytes, manager, signal, sideFiles, {
     offPage,
     onProgress,
+    onReceived,
   });
   throwIfAbortedFreeing(signal, [object]);
   return withCleanupOnFailure([object], () => [makeModelPart(object, fileName, 1, 0)]);
@@ -102,12 +121,24 @@ export async function parseByExtension(
   manager,
   signal,
   sideFiles,
-  { offPage, onProgress } = {},
+  { offPage, onProgress, onReceived } = {},
 ) {
   const parse = Object.hasOwn(PARSERS, extension) ? PARSERS[extension] : null;
   // Names the extension, unlike the host's "Unsupported file type." and the screen's refusal of a
   // dropped file; the three texts differ on purpose.
   if (!parse) throw new Error(`Unsupported file type: .${extension || "unknown"}`);
+  if (isModelRoute(bytes)) {
+    const parsed = await offPage?.parse(extension, bytes, { signal, onProgress, onReceived });
+    if (parsed?.geometry) return OBJECT_OF_GEOMETRY[extension](parsed.geometry);
+    // The worker handed the file back, or did not take it: the page parses the bytes.
+    const buffer =
+      parsed?.buffer ?? (await fetchModelRoute(bytes, { signal, onProgress: onReceived }));
+    try {
+      return await parse(buffer, manager, signal, sideFiles);
+    } finally {
+      freeBuffer(buffer);
+    }
+  }
   return withExactBuffer(bytes, async (buffer) => {
     const parsed = await offPage?.parse(extension, buffer, { signal, onProgress });
     if (parsed?.geometry) return OBJECT_OF_GEOMETRY[extension](parsed.geometry);

@@ -14,3 +14,9 @@ export const outsideBufferMessage = (reference) =>
 
 export const PARSER_STOPPED_MESSAGE =
   "The model's parser stopped before it finished, so the model cannot be shown.";
+
+// The host's route of a model file's bytes ended short or ran long: the file changed meanwhile.
+export const MODEL_FILE_CHANGED_MESSAGE =
+  "The file changed while it was being opened. Open it again.";
+
+export const modelFetchFailedMessage = (reason) => `The file's data could not be read: ${reason}`;

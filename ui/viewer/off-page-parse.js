@@ -1,11 +1,13 @@
 // Big files of the simple formats are parsed in a worker, so that the page keeps drawing and its
-// activity indicator keeps turning while they parse. The page hands the file's buffer over and
-// gets the geometry's arrays back, neither copied; it then makes the scene objects of them. Of a
+// activity indicator keeps turning while they parse. The page hands the file's buffer over, or
+// the host's route of its bytes for the worker to fetch (see model-route.js), and gets the
+// geometry's arrays back, nothing copied; it then makes the scene objects of them. Of a
 // 3MF package the worker does what needs no DOM (see threemf-unpack.js) and hands back the
 // entries and the scanned mesh lists, the page parsing the rest of its XML.
 import { errorFromRecord } from "./error-record.js";
 import { geometryFromRecord } from "./geometry-record.js";
 import { PARSER_STOPPED_MESSAGE } from "./messages.js";
+import { isModelRoute } from "./model-route.js";
 
 // Smaller files parse on the page in a few milliseconds, less than a worker's round trip.
 export const OFF_PAGE_FROM_BYTES = 1024 * 1024;
@@ -58,9 +60,14 @@ export function createOffPageParser({
   // being the caller's; or with null when this file is not for a worker or no worker came up, the
   // caller's buffer untouched. Rejects with the parse's own failure, or with the signal's reason
   // once `signal` aborts, which ends the worker and what it held. `onProgress(share)` hears how
-  // far the parse is. The buffer handed over can no longer be read by the caller.
-  async function parse(extension, buffer, { signal, onProgress } = {}) {
-    if (unavailable || !FORMATS.has(extension) || buffer.byteLength < fromBytes) return null;
+  // far the parse is. The buffer handed over can no longer be read by the caller. `source` is the
+  // file's ArrayBuffer or its route (model-route.js); the worker fetches a route itself, the
+  // caller fetching it where this resolves null, and `onReceived(share)` hears how much of the
+  // file has come.
+  async function parse(extension, source, { signal, onProgress, onReceived } = {}) {
+    const routed = isModelRoute(source);
+    const size = routed ? source.size : source.byteLength;
+    if (unavailable || !FORMATS.has(extension) || size < fromBytes) return null;
     signal?.throwIfAborted();
     const job = waiting ?? startJob(createWorker);
     waiting = null;
@@ -70,10 +77,11 @@ export function createOffPageParser({
       unavailable = true;
       return null;
     }
-    return run(job.worker, { extension, buffer }, signal, onProgress);
+    const message = routed ? { extension, route: source } : { extension, buffer: source };
+    return run(job.worker, message, signal, { onProgress, onReceived });
   }
 
-  function run(worker, message, signal, onProgress) {
+  function run(worker, message, signal, { onProgress, onReceived }) {
     return new Promise((resolve, reject) => {
       const end = (settle, value) => {
         signal?.removeEventListener("abort", onAbort);
@@ -86,6 +94,7 @@ export function createOffPageParser({
       };
       signal?.addEventListener("abort", onAbort, { once: true });
       worker.onmessage = ({ data }) => {
+        if (Object.hasOwn(data, "received")) return onReceived?.(data.received);
         if (Object.hasOwn(data, "progress")) return onProgress?.(data.progress);
         // The worker is free again and waits for the next file.
         if (!waiting && !unavailable) waiting = { worker, ready: Promise.resolve(true) };
@@ -100,7 +109,7 @@ export function createOffPageParser({
         worker.terminate();
         end(reject, new Error(PARSER_STOPPED_MESSAGE));
       };
-      worker.postMessage(message, [message.buffer]);
+      worker.postMessage(message, message.buffer ? [message.buffer] : []);
     });
   }
 

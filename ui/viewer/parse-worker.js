@@ -1,6 +1,7 @@
 // Parses a file of a simple format away from the page's thread, so that the page keeps drawing
-// during a big load. The file's buffer comes in and the geometry's arrays go back as transfers:
-// neither is copied. A file the worker's OBJ reader declines goes back whole for the page's full
+// during a big load. The file's buffer comes in, or the host's route of its bytes, which the
+// worker then fetches itself so that the bytes never cross the page; the geometry's arrays go back
+// as transfers: nothing is copied. A file the worker's OBJ reader declines goes back whole for the page's full
 // loader. Of a 3MF package the worker unzips the entries and scans the mesh lists, which go back
 // as transfers too; the page reads the rest, which needs the DOM.
 import { PLYLoader } from "three/examples/jsm/loaders/PLYLoader.js";
@@ -9,6 +10,7 @@ import { freeBuffer } from "./free-memory.js";
 import { geometryToRecord } from "./geometry-record.js";
 import { plyGeometry, simpleObjGeometry, stlGeometry } from "./mesh-geometry.js";
 import { errorRecord } from "./error-record.js";
+import { fetchModelRoute } from "./model-route.js";
 import { unpackThreeMf, unpackedBuffers } from "./threemf-unpack.js";
 import * as zip from "fflate";
 
@@ -21,7 +23,17 @@ const GEOMETRY_OF = {
 // Shares of the parse done when each step ends, for the page's progress bar.
 const PARSED = 0.8;
 
-self.onmessage = ({ data: { extension, buffer } }) => {
+self.onmessage = async ({ data: { extension, buffer, route } }) => {
+  if (route) {
+    try {
+      buffer = await fetchModelRoute(route, {
+        onProgress: (share) => self.postMessage({ received: share }),
+      });
+    } catch (error) {
+      self.postMessage({ error: errorRecord(error) });
+      return;
+    }
+  }
   if (extension === "3mf") {
     unpack(buffer);
     return;

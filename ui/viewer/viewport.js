@@ -184,7 +184,7 @@ export function createViewer(
   // took its place) never touches the scene and releases what it made. `sideFiles` reads the
   // files the model names beside itself (see side-files.js); `onProgress(share)` hears how far a
   // parse in the worker is. The bytes may go to the worker: the caller must not read them again.
-  async function loadModel(fileName, bytes, { signal, sideFiles, onProgress } = {}) {
+  async function loadModel(fileName, bytes, { signal, sideFiles, onProgress, onReceived } = {}) {
     const isCancelled = () => disposed || signal?.aborted === true;
     let parts;
     try {
@@ -194,6 +194,7 @@ export function createViewer(
         sideFiles,
         offPage,
         onProgress,
+        onReceived,
       });
       performance.mark("vorn:parsed");
     } catch (error) {

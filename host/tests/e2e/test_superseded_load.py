@@ -28,11 +28,11 @@ CELLS = 1250
 RATIO = 1.3
 LOAD_TIMEOUT = 300.0  # seconds for one launch of the file, on a loaded two-core machine
 
-# The page has asked the host for its launch file and has not had all of it yet: the host reads
-# it, or its pieces are on their way.
+# The page has asked the host for its launch file and has not had all of its bytes yet: the host
+# answers, or the bytes are on their way by the file's route.
 LAUNCH_FILE_ON_ITS_WAY = """
 return performance.getEntriesByName("vorn:launch-asked").length > 0
-    && performance.getEntriesByName("vorn:answer").length === 0;
+    && performance.getEntriesByName("vorn:decoded").length === 0;
 """
 
 

@@ -16,6 +16,7 @@
 #include "bridge_protocol.h"
 #include "memory_budget.h"
 #include "model_file.h"
+#include "model_route_access.h"
 #include "shell_open.h"
 #include "test_support.h"
 #include "texts.h"
@@ -707,6 +708,111 @@ TEST_F(Commands, SideFileRouteWithoutSideFilesOrPath) {
     expect_null(*call(*context, "side_file_route", {{"filePath", "x.gltf"}}), "no side files");
     expect_error(*call(*context, "side_file_route"),
                  texts::invalid_argument("side_file_route", "filePath"));
+}
+
+// The model route as the commands see it: each offer recorded, and refused where a case says so.
+struct RecordingModelRoute final : ModelRouteAccess {
+    std::vector<std::string> offered;
+    std::optional<std::string> refusal;
+
+    std::expected<RouteOffer, std::string> offer(const std::string& path) override {
+        if (refusal) return std::unexpected(*refusal);
+        offered.push_back(path);
+        return RouteOffer{.route = "/model/" + std::to_string(offered.size()), .size = 3};
+    }
+};
+
+// Each command that answers a model file, with its arguments and `byRoute` added when asked.
+std::shared_ptr<Outcome> ask_model(CommandContext& ctx, FakeShell& shell, std::string_view command,
+                                   const std::string& path, const Json& road) {
+    Json args = road;
+    if (command == "read_model_path") args["filePath"] = path;
+    shell.dialog_answer = DialogPickedPath{path};
+    return call(ctx, command, args);
+}
+
+constexpr std::string_view MODEL_COMMANDS[] = {"get_launch_model", "read_model_path",
+                                               "open_model_file"};
+
+TEST_F(Commands, ByRouteAnswersTheRouteInPlaceOfTheData) {
+    const std::string part = dir.write("part.stl", "abc");
+    for (const std::string_view command : MODEL_COMMANDS) {
+        RecordingModelRoute route;
+        launch_with(part);
+        context->model_route = &route;
+        const auto outcome = ask_model(*context, shell, command, part, {{"byRoute", true}});
+        ASSERT_EQ(outcome->replies, 1) << command;
+        ASSERT_TRUE(outcome->result->has_value()) << command << ": " << outcome->result->error();
+        const Json expected = {
+            {"fileName", "part.stl"}, {"filePath", part}, {"route", "/model/1"}, {"size", 3}};
+        EXPECT_EQ(to_json_text(outcome->result->value()), to_json_text(expected)) << command;
+        EXPECT_EQ(route.offered, std::vector<std::string>{part}) << command;
+    }
+}
+
+// A caller that does not ask for the route, or asks with anything but `true`, gets the record as
+// before, and no route is offered.
+TEST_F(Commands, WithoutByRouteTheRecordIsAnsweredAsBefore) {
+    const std::string part = dir.write("part.stl", "abc");
+    const Json roads[] = {
+        Json::object(), {{"byRoute", false}}, {{"byRoute", "true"}}, {{"byRoute", 1}}};
+    for (const std::string_view command : MODEL_COMMANDS) {
+        for (const Json& road : roads) {
+            RecordingModelRoute route;
+            launch_with(part);
+            context->model_route = &route;
+            expect_model(*ask_model(*context, shell, command, part, road), "part.stl", part,
+                         "YWJj");
+            EXPECT_TRUE(route.offered.empty()) << command << " " << road.dump();
+        }
+    }
+}
+
+// The route keeps every refusal of the record: a missing or unsupported file, one too big for
+// the memory, the read's own error, a replaced load and a host without the route.
+TEST_F(Commands, ByRouteKeepsTheRefusals) {
+    const std::string part = dir.write("part.stl", std::string(1000, 's'));
+    const std::string notes = dir.write("notes.txt", "x");
+    std::stop_source stopped;
+    stopped.request_stop();
+    RecordingModelRoute route;
+    context->model_route = &route;
+    const Json by_route = {{"byRoute", true}};
+    expect_error(
+        *call(*context, "read_model_path", {{"filePath", dir / "gone.stl"}, {"byRoute", true}}),
+        texts::FILE_NOT_FOUND);
+    expect_error(*call(*context, "read_model_path", {{"filePath", notes}, {"byRoute", true}}),
+                 texts::UNSUPPORTED_FILE_TYPE);
+    expect_error(*call(*context, "read_model_path", {{"filePath", part}, {"byRoute", true}},
+                       stopped.get_token()),
+                 texts::LOAD_REPLACED);
+    route.refusal = "Permission denied (os error 13)";
+    expect_error(*call(*context, "read_model_path", {{"filePath", part}, {"byRoute", true}}),
+                 "Permission denied (os error 13)");
+    route.refusal.reset();
+    context->available_memory = [] { return std::optional<std::uint64_t>(10); };
+    const auto too_big = call(*context, "read_model_path", {{"filePath", part}, {"byRoute", true}});
+    ASSERT_EQ(too_big->replies, 1);
+    ASSERT_FALSE(too_big->result->has_value());
+    EXPECT_TRUE(too_big->result->error().starts_with("This file is 1.0 KB, too large"))
+        << too_big->result->error();
+    context->model_route = nullptr;
+    context->available_memory = [] { return std::optional<std::uint64_t>(); };
+    expect_error(*call(*context, "read_model_path", {{"filePath", part}, {"byRoute", true}}),
+                 texts::NO_MODEL_ROUTE);
+    EXPECT_TRUE(route.offered.empty());
+}
+
+// The page reads the side files of a model that came by route as of one that came as a record.
+TEST_F(Commands, AModelHandedOutByRouteOpensItsSideFiles) {
+    RecordingSideFiles side_files;
+    RecordingModelRoute route;
+    context->side_files = &side_files;
+    context->model_route = &route;
+    const std::string scene = dir.write("scene.gltf", "{}");
+    call(*context, "read_model_path", {{"filePath", scene}, {"byRoute", true}});
+    const std::vector<std::pair<std::string, std::string>> expected{{scene, scene}};
+    EXPECT_EQ(side_files.opened, expected);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ describe("files from a second launch", () => {
     expect((await readScreen(page)).stats).toEqual(cubeStats);
     expect((await host.calls()).at(-1)).toEqual({
       cmd: "read_model_path",
-      args: { filePath: "/models/cube.stl" },
+      args: { filePath: "/models/cube.stl", byRoute: true },
     });
   });
 

@@ -8,6 +8,7 @@ import {
   fakeHost,
   fakeViewer,
   record,
+  routed,
   settle,
   startScreen,
   stats,
@@ -88,17 +89,20 @@ describe("the screen's loads and the bar", () => {
     return { screen, host, viewer, timers };
   }
 
-  it("follows a file opened by path through its transfer, decoding and parse, then goes", async () => {
+  it("follows a file opened by path through its fetch and its parse, then goes", async () => {
     const answer = deferred();
-    const { screen, host, viewer, timers } = start({ answers: { read_model_path: answer } });
+    const { screen, viewer, timers } = start({ answers: { read_model_path: answer } });
     await settle();
     const opening = screen.openPath("/m/big.stl");
     await settle();
-    host.progress.read_model_path(0.5);
+    answer.resolve(routed("big.stl"));
+    await settle();
+    // Nothing of the file has come yet.
+    expect(bar(screen.loadProgress)).toEqual({ shown: false, share: 0 });
+    viewer.loads[0].onReceived(0.5);
     timers.runAll();
     expect(bar(screen.loadProgress)).toEqual({ shown: true, share: 0.3 });
-    answer.resolve(record("big.stl"));
-    await settle();
+    viewer.loads[0].onReceived(1);
     expect(bar(screen.loadProgress)).toEqual({ shown: true, share: 0.7 });
     viewer.loads[0].onProgress(0.8);
     expect(bar(screen.loadProgress)).toEqual({ shown: true, share: 0.94 });
@@ -110,53 +114,57 @@ describe("the screen's loads and the bar", () => {
     expect(screen.statusText).toBe(READY_STATUS);
   });
 
-  it("follows the launch file's transfer into its load", async () => {
-    const answer = deferred();
-    const { screen, host, viewer, timers } = start({ answers: { get_launch_model: answer } });
+  it("follows the launch file's fetch into its parse", async () => {
+    const { screen, viewer, timers } = start({ answers: { get_launch_model: routed("big.stl") } });
     await settle();
-    host.progress.get_launch_model(1);
+    viewer.loads[0].onReceived(1);
     timers.runAll();
-    expect(bar(screen.loadProgress)).toEqual({ shown: true, share: 0.6 });
-    answer.resolve(record("big.stl"));
-    await settle();
     expect(bar(screen.loadProgress)).toEqual({ shown: true, share: 0.7 });
     viewer.loads[0].resolve([]);
     await settle();
     expect(bar(screen.loadProgress)).toEqual({ shown: false, share: 0 });
   });
 
-  it("shows nothing while the open dialog is up, only once the chosen file comes", async () => {
+  it("fills the decoded share at once for bytes that came in the answer", async () => {
+    const { screen, timers } = start({ answers: { read_model_path: record("a.stl") } });
+    await settle();
+    screen.openPath("/m/a.stl");
+    await settle();
+    timers.runAll();
+    expect(bar(screen.loadProgress)).toEqual({ shown: true, share: 0.7 });
+  });
+
+  it("shows nothing while the open dialog is up", async () => {
     const answer = deferred();
-    const { screen, host, timers } = start({ answers: { open_model_file: answer } });
+    const { screen, timers } = start({ answers: { open_model_file: answer } });
     await settle();
     screen.openFromDialog();
     await settle();
     timers.runAll();
     expect(bar(screen.loadProgress)).toEqual({ shown: false, share: 0 });
-    host.progress.open_model_file(0.25);
-    expect(bar(screen.loadProgress)).toEqual({ shown: false, share: 0.15 });
     answer.resolve(null);
     await settle();
     expect(bar(screen.loadProgress)).toEqual({ shown: false, share: 0 });
   });
 
   it("starts over when a newer load takes the place of one under way", async () => {
-    const { screen, host, viewer, timers } = start({
-      answers: { read_model_path: record("a.stl") },
+    const { screen, viewer, timers } = start({
+      answers: { read_model_path: routed("a.stl") },
     });
     await settle();
     screen.openPath("/m/a.stl");
     await settle();
-    timers.runAll();
     viewer.loads[0].onProgress(0.8);
+    timers.runAll();
     expect(bar(screen.loadProgress)).toEqual({ shown: true, share: 0.94 });
     screen.openPath("/m/b.stl");
     expect(bar(screen.loadProgress)).toEqual({ shown: false, share: 0 });
-    // The older load's parse is no longer heard.
+    // The older load's fetch and parse are no longer heard.
     viewer.loads[0].onProgress(1);
+    viewer.loads[0].onReceived(1);
     expect(bar(screen.loadProgress)).toEqual({ shown: false, share: 0 });
     await settle();
-    host.progress.read_model_path(0.5);
-    expect(bar(screen.loadProgress).share).toBe(0.7);
+    viewer.loads[1].onReceived(0.5);
+    expect(bar(screen.loadProgress).share).toBe(0.3);
   });
 });

@@ -16,7 +16,7 @@ describe("start-up", () => {
   it("asks for the launch model before it subscribes, and stays idle without one", async () => {
     const { screen, host } = startScreen();
     expect(host.calls).toEqual([
-      ["get_launch_model", {}],
+      ["get_launch_model", { byRoute: true }],
       ["listen", "open-file"],
       ["listen", "refusal"],
       ["listen", "view-restarted"],
@@ -68,7 +68,7 @@ describe("start-up", () => {
         flowsFirst: true,
       });
       expect(host.calls).toEqual([
-        ["get_launch_model", {}],
+        ["get_launch_model", { byRoute: true }],
         ["listen", "open-file"],
         ["listen", "refusal"],
         ["listen", "view-restarted"],

@@ -15,8 +15,8 @@ namespace {
 
 void present_main_window(GtkApplication* app, Host& host) {
     if (!host.main_window) {
-        host.routes.emplace(
-            PageRoutes{host.config->origin, host.config->assets, host.drops, host.side_files});
+        host.routes.emplace(PageRoutes{host.config->origin, host.config->assets, host.drops,
+                                       host.side_files, host.model_route});
         host.main_window = create_main_window(app, *host.config, *host.routes, *host.commands);
         host.shell->set_main_window(host.main_window->window, host.main_window->view);
         // The page hears it once it listens.
@@ -102,8 +102,6 @@ int run_application(GtkApplication* app, Host& host, int argc, char** argv) {
             return EXIT_STARTUP_FAILED;
         }
     }
-    if (!g_application_get_is_remote(G_APPLICATION(app)) && host.on_first_instance)
-        host.on_first_instance();
     return g_application_run(G_APPLICATION(app), argc, argv);
 }
 

@@ -4,13 +4,13 @@
 
 #include <gtk/gtk.h>
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "../../commands.h"
 #include "../../config.h"
+#include "../../model_route.h"
 #include "../../side_files.h"
 #include "drop_relay.h"
 #include "gtk_shell.h"
@@ -27,10 +27,9 @@ struct Host {
     GtkShell* shell = nullptr;
     DropRelay drops;
     SideFiles side_files;
+    ModelRoute model_route{system_route_files(), SideFiles::random_route_token};
     std::optional<PageRoutes> routes;
     std::optional<MainWindow> main_window;
-    // Runs once the application knows it is the first instance, before its window exists.
-    std::function<void()> on_first_instance;
     // Why the launch's arguments gave no launch file, for the window's status line; nothing when
     // they gave one or there were none.
     std::optional<std::string> launch_refusal;

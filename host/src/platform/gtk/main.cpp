@@ -1,6 +1,5 @@
 // Starts VORN 3D Viewer: the launch file, the single-instance guard, the dialog facility, the
-// command dispatch and the configuration, in that order, then the application. The launch file
-// is read ahead once the application knows it is the first instance.
+// command dispatch and the configuration, in that order, then the application.
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -8,7 +7,6 @@
 #include <expected>
 #include <memory>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -53,20 +51,9 @@ int main(int argc, char** argv) {
     vorn::CommandContext commands{launch_arg, shell};
     commands.background = vorn::gtk::run_in_background;
     commands.side_files = &host.side_files;
+    commands.model_route = &host.model_route;
     host.drops.side_files = &host.side_files;
     host.commands = &commands;
-    // Only the first instance shows the file; a later launch hands its path over unread.
-    if (launch_path) {
-        commands.launch_prefetch = std::make_shared<vorn::LaunchPrefetch>();
-        host.on_first_instance = [&commands, launch_file = *launch_path] {
-            commands.launch_prefetch->start(
-                launch_file, [available = commands.available_memory](const std::string& path,
-                                                                     std::stop_token stop) {
-                    return vorn::read_model_file(path, available, std::move(stop));
-                });
-        };
-    }
-
     std::expected<vorn::Config, std::string> config = std::unexpected("not built");
     const auto built = vorn::run_with_stack(vorn::CONFIG_THREAD_STACK_BYTES,
                                             [&config] { config = vorn::materialise_config(); });

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "../../texts.h"
+#include "model_route_answer.h"
 #include "scheme_answer.h"
 #include "side_file_answer.h"
 
@@ -38,6 +39,10 @@ void on_page_request(WebKitURISchemeRequest* request, gpointer data) {
     }
     if (path.starts_with(SIDE_FILE_ROUTE)) {
         answer_side_file_request(routes.side_files, request, path);
+        return;
+    }
+    if (path.starts_with(MODEL_ROUTE)) {
+        answer_model_route_request(routes.model_route, request, path);
         return;
     }
     auto asset = lookup_asset(routes.assets, path);

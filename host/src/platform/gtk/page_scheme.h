@@ -1,5 +1,6 @@
 // The page's origin, a custom scheme of the web view (vorn://localhost), answered from the
-// embedded UI files, the dropped files' route and the open model's side files.
+// embedded UI files, the dropped files' route, the open model's side files and the
+// one-time route of the model file last offered.
 #pragma once
 
 #include <webkit/webkit.h>
@@ -9,6 +10,7 @@
 
 #include "../../assets.h"
 #include "../../config.h"
+#include "../../model_route.h"
 #include "../../own_origin.h"
 #include "../../side_files.h"
 #include "drop_relay.h"
@@ -20,6 +22,7 @@ struct PageRoutes {
     std::span<const AssetEntry> assets;
     DropRelay& drops;
     const SideFiles& side_files;
+    ModelRoute& model_route;
 };
 
 // Registers the scheme on `context` as secure and CORS-enabled, before any page loads. `routes`
