@@ -175,7 +175,8 @@ def main():
             checked += ran
             if not clean:
                 failed += 1
-                print(f"clang-tidy: {checker.relative(futures[future])}", flush=True)
+                source = Path(futures[future]).relative_to(root)
+                print(f"clang-tidy: findings in {source}", flush=True)
                 print(findings, flush=True)
     print(f"clang-tidy: {len(by_file)} files, {checked} checked, "
           f"{len(by_file) - checked} clean since their last check, {failed} with findings")
