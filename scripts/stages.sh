@@ -49,18 +49,22 @@ _stage_record() {
     "$(((fields[15] + fields[16]) * 100 / stage_clock_ticks))" "$status" >>"$stage_records"
 }
 
-# stage_table: one line per stage (wall seconds, processor seconds, status) and the whole run's.
+# stage_table: one line per stage (when it started, wall seconds, processor seconds and their
+# ratio, the cores it kept busy on average, and its status) and the whole run's.
 stage_table() {
   local run_started=$1
   echo
   echo "Time by stage (load average at the end: $(cut -d' ' -f1-3 /proc/loadavg))"
   awk -F'\t' -v run_started="$run_started" -v now="$EPOCHREALTIME" '
-    BEGIN { printf "%-22s %9s %9s %9s  %s\n", "stage", "from (s)", "wall (s)", "cpu (s)", "status" }
+    function line(name, from, wall, cpu, status) {
+      printf "%-16s %9s %9.1f %9.1f %6.2f  %s\n", name, from, wall, cpu, cpu / (wall > 0 ? wall : 1), status
+    }
+    BEGIN { printf "%-16s %9s %9s %9s %6s  %s\n", "stage", "from (s)", "wall (s)", "cpu (s)", "cores", "status" }
     {
       cpu = $4 / 100
-      printf "%-22s %9.1f %9.1f %9.1f  %s\n", $1, $2 - run_started, $3 - $2, cpu, ($5 == 0 ? "ok" : "FAILED " $5)
+      line($1, sprintf("%.1f", $2 - run_started), $3 - $2, cpu, $5 == 0 ? "ok" : "FAILED " $5)
       total_cpu += cpu
     }
-    END { printf "%-22s %9s %9.1f %9.1f\n", "whole run", "", now - run_started, total_cpu }
+    END { line("whole run", "", now - run_started, total_cpu, "") }
   ' "$stage_records"
 }
