@@ -23,6 +23,7 @@ import shlex
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from pathlib import Path
 
@@ -72,6 +73,8 @@ class Checker:
         self.cache_dir = cache_dir
         self.tidy_version = tidy_version
         self.hash_file = Hasher()
+        self.configs = {}
+        self.lock = threading.Lock()
 
     def relative(self, path):
         """A path of the repository relative to its root, others as they are."""
@@ -80,9 +83,17 @@ class Checker:
         except ValueError:
             return str(path)
 
+    def config(self, source):
+        """The configuration clang-tidy takes for `source`, which depends only on its folder."""
+        folder = str(Path(source).parent)
+        with self.lock:
+            if folder not in self.configs:
+                self.configs[folder] = run([TIDY, "--dump-config", source])
+            return self.configs[folder]
+
     def key(self, source, commands):
         """The key of the file's clean result, or None when it cannot be worked out."""
-        config = run([TIDY, "--dump-config", source])
+        config = self.config(source)
         if config.returncode != 0:
             return None
         match = re.search(r"^HeaderFilterRegex:\s*'?(.*?)'?\s*$", config.stdout, re.M)
