@@ -19,13 +19,12 @@ clang-format-19 --dry-run --Werror "${sources[@]}" || status=1
 
 # The tests and the generated asset table stay out: the table is megabytes of bytes, and the
 # tests' macros would only slow the run. These checks cost 4 to 12 s of processor time per file
-# (measured), a few minutes for the host on 2 cores.
+# (measured), a few minutes for the host on 2 cores; a file found clean before is not checked
+# again while nothing it is checked with has changed (scripts/clang-tidy-cached.py).
 if ((tidy == 0)); then exit $status; fi
+source scripts/caches.sh
 started=$SECONDS
-if ! run-clang-tidy-19 -p "$build_dir" -j "$(nproc)" -quiet -use-color=0 \
-  "$PWD/host/(src|tools)/.*\.cpp$" >"$build_dir/clang-tidy.log" 2>&1; then
-  grep -E "(warning|error):" "$build_dir/clang-tidy.log" || tail -n 40 "$build_dir/clang-tidy.log"
-  status=1
-fi
+python3 scripts/clang-tidy-cached.py --build-dir "$build_dir" --cache-dir "$VORN_TIDY_CACHE_DIR" \
+  --jobs "$(nproc)" 'host/(src|tools)/.*\.cpp' || status=1
 echo "clang-tidy: $((SECONDS - started)) s"
 exit $status

@@ -4,11 +4,12 @@
 # scripts/deps.sh installs what it needs; scripts/test.sh runs it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/caches.sh
 build_dir=${VORN_WINDOWS_BUILD_DIR:-build-windows}
 prefix="$PWD/$build_dir/wine-prefix"
 
 cmake -S host -B "$build_dir" -DCMAKE_TOOLCHAIN_FILE="$PWD/host/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DVORN_WINE_PREFIX="$prefix" >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DVORN_WINE_PREFIX="$prefix" "${vorn_compiler_launcher[@]}" >/dev/null
 cmake --build "$build_dir" -j"$(nproc)"
 
 # One Wine server for the whole run, started before the prefix so that Wine's own services stay

@@ -206,9 +206,10 @@ class Desktop:
         return subprocess.run(args, env=self.env(), capture_output=True, text=True,
                               timeout=timeout, **kwargs)
 
-    def spawn(self, args):
-        """Starts a program on this display; it is ended with the test at the latest."""
-        return subprocess.Popen([str(arg) for arg in args], env=self.env(),
+    def spawn(self, args, **env):
+        """Starts a program on this display, with `env` added to its environment; it is ended
+        with the test at the latest."""
+        return subprocess.Popen([str(arg) for arg in args], env=self.env(**env),
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                 preexec_fn=_own_session)
 

@@ -103,7 +103,8 @@ class Drop(unittest.TestCase):
         before = self.fetch(DROP_ROUTE + "files")["body"]
         old_id = int(before.split('"drop":')[1].split(",")[0])
         self.viewer.eval("window.__drops = []; return null")
-        drag(self.desktop, release_at=[(400, 300), (200, 100), (120, 80)])  # back onto the source
+        # Back onto the source, where nothing takes the drop.
+        drag(self.desktop, release_at=[(400, 300), (200, 100), (120, 80)], accepted=False)
         time.sleep(2)
         self.assertEqual(self.viewer.eval("return window.__drops"), [])
         listing = self.fetch(DROP_ROUTE + "files")["body"]

@@ -2,9 +2,8 @@
 dialog (a typed path, and a cancel), and a real drag of model files from another program onto
 the window."""
 
-import subprocess
-
 import harness
+from drags import OVER_THE_VIEW, press_and_move, release, start_drag_source
 from model_files import filled_box_stl
 from screen_reader import (LOAD_TIMEOUT, Pointer, crop, expected_stats, read_screen,
                            save_screenshot, shown, wait_painted, wait_screen)
@@ -38,19 +37,7 @@ class ScreenInput(harness.ViewerSuite):
             harness._stop(self.source)
             harness.wait_for(lambda: not self.desktop.find_windows("vorn drag source"), 30,
                              "the earlier drag source to go")
-        type(self).source = subprocess.Popen(
-            [str(harness.drag_source_path()), *map(str, paths)],
-            env=self.desktop.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            start_new_session=True)
-        # Without a window manager both windows sit at the top left, the small source on top.
-        harness.wait_for(lambda: self.desktop.find_windows("vorn drag source"), 60,
-                         "the drag source")
-
-    def drag_over(self):
-        """Presses on the drag source and moves, in steps, over the middle of the view."""
-        self.desktop.xdotool("mousemove", 120, 80, "sleep", 0.3, "mousedown", 1, "sleep", 0.3)
-        for x, y in ((160, 120), (260, 220), (420, 320), (600, 420), (700, 500), (720, 520)):
-            self.desktop.xdotool("mousemove", x, y, "sleep", 0.15)
+        type(self).source = start_drag_source(self.desktop, paths)
 
     def test_1_start_without_a_file_is_empty(self):
         state = read_screen(self.viewer)
@@ -116,14 +103,14 @@ class ScreenInput(harness.ViewerSuite):
                   middle[3] // 3)
         plain = crop(save_screenshot(self.desktop, "screen-input-3-before-drag"), middle,
                      "screen-input-3-plain-view")
-        self.drag_over()
+        press_and_move(self.desktop, OVER_THE_VIEW)
         harness.wait_for(lambda: read_screen(self.viewer)["dragging"], 30,
                          "the drop overlay")
         wait_painted(self.desktop, "screen-input-3-dragging", middle, plain)
         overlay = self.viewer.eval(
             "return document.querySelector('.drop-overlay')?.textContent.trim() ?? null;")
         self.assertEqual(overlay, "Drop model to view")
-        self.desktop.xdotool("sleep", 0.3, "mouseup", 1)
+        release(self.desktop)
 
         state = wait_screen(self.viewer, shown("dropped part.stl"), "the dropped model",
                             timeout=LOAD_TIMEOUT)
@@ -138,9 +125,9 @@ class ScreenInput(harness.ViewerSuite):
         shown_before = wait_screen(self.viewer, shown("dropped part.stl"), "the dropped model")
         notes = self.desktop.file("notes.txt", "not a model\n")
         self.start_source(notes)
-        self.drag_over()
+        press_and_move(self.desktop, OVER_THE_VIEW)
         harness.wait_for(lambda: read_screen(self.viewer)["dragging"], 30, "the drop overlay")
-        self.desktop.xdotool("sleep", 0.3, "mouseup", 1)
+        release(self.desktop)
         state = wait_screen(self.viewer, lambda s: s["status"] == "Unsupported file type",
                             "the refusal")
         save_screenshot(self.desktop, "screen-input-4-refused")

@@ -218,6 +218,29 @@ describe("drops", () => {
     expect([screen.dragging, screen.overlay]).toEqual([false, null]);
   });
 
+  it("keeps the overlay while a drag moves from one element to another", async ({ openScreen }) => {
+    const { page } = await openScreen();
+    // Each step's events in one task, in a browser's order: the entered element's dragenter
+    // before the left one's dragleave; the next dragover comes only with the drag's next move.
+    const step = (events) =>
+      page.evaluate((list) => {
+        for (const [type, selector] of list) {
+          const event = new DragEvent(type, { bubbles: true, cancelable: true });
+          document.querySelector(selector).dispatchEvent(event);
+        }
+      }, events);
+    await step([["dragenter", ".viewport"]]);
+    await step([
+      ["dragenter", ".topbar"],
+      ["dragleave", ".viewport"],
+    ]);
+    let screen = await readScreen(page);
+    expect([screen.dragging, screen.overlay]).toEqual([true, "Drop model to view"]);
+    await step([["dragleave", ".topbar"]]);
+    screen = await readScreen(page);
+    expect([screen.dragging, screen.overlay]).toEqual([false, null]);
+  });
+
   it("loads a dropped file without asking the host", async ({ openScreen }) => {
     const { page, host } = await openScreen();
     expect(await dropFiles(page, [{ name: "cube.stl", bytes: cube }])).toBe(true);

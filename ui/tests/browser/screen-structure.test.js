@@ -225,7 +225,7 @@ describe("element tree", () => {
     ]);
     await page.evaluate(() =>
       document
-        .querySelector(".viewer-shell")
+        .querySelector(".viewport-wrap")
         .dispatchEvent(new DragEvent("dragleave", { bubbles: true })),
     );
     await clickButton(page, "Open");
