@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-  build-essential cmake pkg-config ccache clang-format-19 clang-tidy-19
+  build-essential cmake pkg-config ccache clang-format-19 clang-tidy-19 clang-19 libclang-rt-19-dev
   libgtk-4-dev libwebkitgtk-6.0-dev libbrotli-dev nlohmann-json3-dev libgtest-dev
   libzip-dev libpng-dev libexpat1-dev libtinygltf-dev libfast-float-dev
   bubblewrap

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Builds the fuzz build (clang, libFuzzer, ASan + UBSan) into build-fuzz/ and runs each fuzz
+# target of host/fuzz/ for SECONDS (default 60) or VORN_FUZZ_RUNS executions (default 2 million),
+# whichever comes first, one after the other, then prints a table of what each run did:
+#
+#     scripts/fuzz.sh [SECONDS] [TARGET ...]      e.g. scripts/fuzz.sh 300 stl obj
+#
+# The grown corpora stay in ${XDG_CACHE_HOME:-~/.cache}/vorn-3d-viewer/fuzz/<target>/ from run to
+# run, seeded from the kept corpora (host/fuzz/corpus/<target>/) and the model fixtures of the
+# tests; what a run finds (crash-*, leak-*, timeout-*, oom-*) is written to findings/<target>/ in
+# the same folder, the log to logs/<target>.log. Runs under `nice -n 19`: the machine stays usable.
+#
+# VORN_FUZZ_BUILD=0 runs the targets already built. An input counts as a hang past VORN_FUZZ_TIMEOUT seconds (default 5: the clock is the wall
+# clock, and a loaded machine stretches it; replay a timeout alone to tell its processor time).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+shift || true
+runs=${VORN_FUZZ_RUNS:-2000000}
+timeout=${VORN_FUZZ_TIMEOUT:-5}
+build_dir=${VORN_FUZZ_BUILD_DIR:-build-fuzz}
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/vorn-3d-viewer/fuzz
+
+if (($#)); then
+  targets=("$@")
+else
+  targets=()
+  for source in host/fuzz/fuzz_*.cpp; do
+    name=${source##*/fuzz_}
+    targets+=("${name%.cpp}")
+  done
+fi
+
+if [ "${VORN_FUZZ_BUILD:-1}" = 1 ]; then
+  CC=${CC:-clang-19} CXX=${CXX:-clang++-19} cmake -S host -B "$build_dir" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_FUZZ=ON -DVORN_BUILD_GTK=OFF -DVORN_BUILD_TESTS=OFF \
+  >/dev/null
+nice -n 10 cmake --build "$build_dir" -j"${VORN_FUZZ_JOBS:-2}" --target fuzz_targets >/dev/null
+fi
+
+# The tests' model fixtures, as seeds of the readers and of the whole thumbnailer (whose first
+# two bytes pick the extension and the picture's size).
+fixtures=$cache/fixtures
+if [ ! -f "$fixtures/stats.txt" ] && [ -d node_modules ]; then
+  node host/tests/thumbnail/export_fixtures.mjs "$fixtures" >/dev/null || true
+fi
+seed_dirs() {
+  local target=$1 extension
+  echo "host/fuzz/corpus/$target"
+  case $target in
+    stl | obj | ply | gltf | glb) extension=$target ;;
+    threemf) extension=3mf ;;
+    *) return 0 ;;
+  esac
+  local seeds=$cache/seeds/$target
+  mkdir -p "$seeds"
+  find "$fixtures" -maxdepth 1 -iname "*.$extension" -exec cp -t "$seeds" {} + 2>/dev/null || true
+  echo "$seeds"
+}
+if [ -d "$fixtures" ]; then
+  mkdir -p "$cache/seeds/thumbnail"
+  index=0
+  for extension in stl obj ply gltf glb 3mf; do
+    for file in "$fixtures"/*."$extension"; do
+      [ -f "$file" ] || continue
+      { printf "\\x$(printf %02x $index)\\x1f"; cat "$file"; } >"$cache/seeds/thumbnail/${file##*/}"
+    done
+    index=$((index + 1))
+  done
+fi
+
+finding_files='.*/\(crash\|leak\|timeout\|oom\)-.*'
+rows=()
+status=0
+for target in "${targets[@]}"; do
+  corpus=$cache/$target
+  findings=$cache/findings/$target
+  log=$cache/logs/$target.log
+  mkdir -p "$corpus" "$findings" "${log%/*}"
+  seeds=$(seed_dirs "$target")
+  [ "$target" = thumbnail ] && [ -d "$cache/seeds/thumbnail" ] && seeds+=$'\n'"$cache/seeds/thumbnail"
+  options=(-max_total_time="$seconds" -runs="$runs" -timeout="$timeout" -rss_limit_mb=2048
+    -artifact_prefix="$findings/" -print_final_stats=1)
+  [ -f "host/fuzz/dict/$target.dict" ] && options+=(-dict="host/fuzz/dict/$target.dict")
+  before=$(find "$findings" -type f -regex "$finding_files" | wc -l)
+  echo "fuzzing $target for ${seconds} s (log: $log)"
+  mapfile -t seed_list <<<"$seeds"
+  nice -n 19 "$build_dir/fuzz/fuzz_$target" "${options[@]}" "$corpus" "${seed_list[@]}" \
+    >"$log" 2>&1 || status=1
+  found=$(($(find "$findings" -type f -regex "$finding_files" | wc -l) - before))
+  ((found > 0)) && status=1
+  executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
+  coverage=$(grep -Eo 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -n 1 | awk '{print $4 "/" $2}')
+  size=$(find "$corpus" -type f | wc -l)
+  rows+=("$(printf '%-16s %12s %8s %15s %8s %8s' "$target" "${executions:-?}" "${speed:-?}" \
+    "${coverage:-?}" "$size" "$found")")
+done
+
+printf '\n%-16s %12s %8s %15s %8s %8s\n' target executions exec/s features/edges corpus findings
+printf '%s\n' "${rows[@]}"
+exit $status
