@@ -4,6 +4,8 @@
 
 #include <charconv>
 #include <cstdio>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "thumbnailer.h"
@@ -12,6 +14,17 @@ namespace {
 
 using namespace vorn::thumb;
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORN_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(VORN_ASAN)
+constexpr bool UNDER_ADDRESS_SANITIZER = true;
+#else
+constexpr bool UNDER_ADDRESS_SANITIZER = false;
+#endif
+
 // The budgets are also enforced from outside the code: an address-space ceiling turns any
 // runaway allocation into a clean failure, and a processor-time ceiling ends a library that
 // never returns. Processor time, not the wall clock, so a busy machine cannot cut a cheap
@@ -19,7 +32,9 @@ using namespace vorn::thumb;
 void set_hard_limits(const Limits& limits) {
     constexpr rlim_t ADDRESS_SPACE = rlim_t(3) << 30;
     rlimit current{};
-    if (getrlimit(RLIMIT_AS, &current) == 0 &&
+    // AddressSanitizer's build reserves terabytes of address space for its shadow memory: the
+    // ceiling would fail every allocation there, so that build relies on the sanitizer's own.
+    if (!UNDER_ADDRESS_SANITIZER && getrlimit(RLIMIT_AS, &current) == 0 &&
         (current.rlim_max == RLIM_INFINITY || current.rlim_max > ADDRESS_SPACE)) {
         rlimit lowered{ADDRESS_SPACE, current.rlim_max};
         setrlimit(RLIMIT_AS, &lowered);
@@ -33,8 +48,8 @@ void set_hard_limits(const Limits& limits) {
 }
 
 int fail(const std::string& input, const ReadError& error) {
-    std::fprintf(stderr, "vorn-3d-thumbnailer: %s%s%s\n", input.c_str(), input.empty() ? "" : ": ",
-                 describe(error).c_str());
+    std::fprintf(stderr, "vorn-3d-thumbnailer: %s%s%s\n", short_quote(input).c_str(),
+                 input.empty() ? "" : ": ", describe(error).c_str());
     return 1;
 }
 
@@ -50,10 +65,18 @@ int main(int argc, char** argv) {
     }
     Limits limits;
     set_hard_limits(limits);
-    auto image = make_thumbnail(input, size, limits);
-    if (!image) return fail(input, image.error());
-    if (auto written = write_thumbnail(*image, output); !written) {
-        return fail(input, written.error());
+    // The address-space ceiling turns a runaway allocation anywhere into one of these: refused
+    // here, at the edge, with the others.
+    try {
+        auto image = make_thumbnail(input, size, limits);
+        if (!image) return fail(input, image.error());
+        if (auto written = write_thumbnail(*image, output); !written) {
+            return fail(input, written.error());
+        }
+    } catch (const std::bad_alloc&) {
+        return fail(input, {ErrorKind::too_large, "out of memory"});
+    } catch (const std::length_error&) {
+        return fail(input, {ErrorKind::too_large, "out of memory"});
     }
     return 0;
 }

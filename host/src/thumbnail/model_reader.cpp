@@ -1,19 +1,16 @@
 // Picks the reader by the file's extension and turns every failure into a value.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
 
+#include "input_file.h"
 #include "model_formats.h"  // MODEL_EXTENSIONS, generated from the format table
 #include "readers.h"
 
 namespace vorn::thumb {
 namespace {
-
-using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
 void dispatch(const std::string& extension, Bytes bytes, const Limits& limits, TriangleSink& sink,
               Model& model) {
@@ -95,31 +92,22 @@ std::expected<Model, ReadError> read_model_file(const std::string& path, const L
     std::string extension = file_extension(base_name(path));
     if (!is_supported(extension))
         return std::unexpected(ReadError{ErrorKind::unsupported, extension});
-    FilePtr file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    struct stat info{};
-    if (!file || fstat(fileno(file.get()), &info) != 0) {
-        return std::unexpected(ReadError{ErrorKind::unreadable, std::strerror(errno)});
-    }
-    if (!S_ISREG(info.st_mode)) {
-        return std::unexpected(ReadError{ErrorKind::unreadable, "not a regular file"});
-    }
-    auto size = std::uint64_t(info.st_size);
+    auto open = open_model_file(path);
+    if (!open) return std::unexpected(open.error());
     return guarded([&]() -> std::expected<Model, ReadError> {
         Deadline deadline(limits.time);
         TriangleSink sink(limits.max_triangles, deadline);
         Model model;
-        if (extension == "stl" && read_binary_stl_stream(file.get(), size, sink, model)) {
+        if (extension == "stl" &&
+            read_binary_stl_stream(open->file.get(), open->size, sink, model)) {
             return finish(sink, model);
         }
-        if (size > limits.max_whole_file) {
-            throw ReadFailure(ErrorKind::too_large, std::to_string(size) + " bytes");
-        }
-        std::vector<unsigned char> bytes(size);
-        std::rewind(file.get());
-        if (std::fread(bytes.data(), 1, size, file.get()) != size) {
-            return std::unexpected(ReadError{ErrorKind::unreadable, std::strerror(errno)});
-        }
-        dispatch(extension, bytes, limits, sink, model);
+        std::rewind(open->file.get());
+        auto bytes = read_whole_model_file(*open, limits.max_whole_file);
+        if (!bytes) return std::unexpected(bytes.error());
+        dispatch(extension,
+                 Bytes(reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size()),
+                 limits, sink, model);
         return finish(sink, model);
     });
 }

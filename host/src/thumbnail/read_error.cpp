@@ -17,16 +17,33 @@ std::string_view unless_empty(const std::string& detail, std::string_view text) 
     return detail.empty() ? std::string_view() : text;
 }
 
+// Moves `at` back to the start of the UTF-8 character it falls in.
+std::size_t character_start(std::string_view text, std::size_t at) {
+    while (at > 0 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xc0) == 0x80)
+        --at;
+    return at;
+}
+
 }  // namespace
 
+std::string short_quote(std::string_view text) {
+    if (text.size() <= QUOTE_BYTES) return std::string(text);
+    const std::size_t half = QUOTE_BYTES / 2;
+    const std::size_t head = character_start(text, half);
+    const std::size_t tail = character_start(text, text.size() - half);
+    return join({text.substr(0, head), "\u2026", text.substr(tail)});
+}
+
 std::string describe(const ReadError& e) {
-    const std::string& d = e.detail;
+    const std::string d = short_quote(e.detail);
     switch (e.kind) {
         case ErrorKind::usage:
             return join({"usage: vorn-3d-thumbnailer INPUT OUTPUT.png SIZE", unless_empty(d, " ("),
                          d, unless_empty(d, ")")});
         case ErrorKind::unreadable:
             return join({"cannot read the file: ", d});
+        case ErrorKind::not_a_file:
+            return join({"the path names ", d, ", not a regular file"});
         case ErrorKind::unsupported:
             return join({"unsupported file type: .", d.empty() ? "unknown" : d});
         case ErrorKind::truncated:

@@ -4,12 +4,14 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace vorn::thumb {
 
 enum class ErrorKind {
     usage,            // wrong arguments
     unreadable,       // the file could not be opened or read (detail: the system's message)
+    not_a_file,       // the path names a folder, pipe, device or socket (detail: which)
     unsupported,      // an extension the viewer does not open (detail: the extension)
     truncated,        // the file ends before its own structure does
     malformed,        // the bytes do not follow the format (detail: what is wrong)
@@ -38,7 +40,13 @@ struct ReadFailure : std::runtime_error {
         : std::runtime_error(detail), error{kind, std::move(detail)} {}
 };
 
-// The user's text for an error: one line, no trailing full stop needed by callers.
+// The user's text for an error: one line, no trailing full stop needed by callers. The detail
+// is quoted short: file managers log what a thumbnailer writes.
 std::string describe(const ReadError& error);
+
+// At most about QUOTE_BYTES of `text`: its beginning and its end around "…" when it is longer,
+// cut between UTF-8 characters.
+inline constexpr std::size_t QUOTE_BYTES = 80;
+std::string short_quote(std::string_view text);
 
 }  // namespace vorn::thumb

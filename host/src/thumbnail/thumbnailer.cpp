@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "input_file.h"
 #include "png_codec.h"
 #include "rasterizer.h"
 #include "readers.h"
@@ -16,34 +17,15 @@
 namespace vorn::thumb {
 namespace {
 
-std::expected<std::vector<unsigned char>, ReadError> read_small_file(const std::string& path,
-                                                                     std::uint64_t max) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                         &std::fclose);
-    if (!file) return std::unexpected(ReadError{ErrorKind::unreadable, std::strerror(errno)});
-    std::vector<unsigned char> bytes;
-    unsigned char chunk[1 << 16];
-    // A short read is the end of the file or an error: the stream is not read again after it.
-    for (std::size_t n = sizeof chunk; n == sizeof chunk;) {
-        n = std::fread(chunk, 1, sizeof chunk, file.get());
-        if (bytes.size() + n > max) {
-            return std::unexpected(
-                ReadError{ErrorKind::too_large, "over " + std::to_string(max) + " bytes"});
-        }
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    }
-    if (std::ferror(file.get())) {
-        return std::unexpected(ReadError{ErrorKind::unreadable, std::strerror(errno)});
-    }
-    return bytes;
-}
-
 std::expected<Image, ReadError> package_thumbnail(const std::string& input, int size,
                                                   const Limits& limits) {
-    auto bytes = read_small_file(input, limits.max_whole_file);
+    auto open = open_model_file(input);
+    if (!open) return std::unexpected(open.error());
+    auto bytes = read_whole_model_file(*open, limits.max_whole_file);
     if (!bytes) return std::unexpected(bytes.error());
+    const Bytes package(reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size());
     try {
-        for (const std::string& picture : package_pictures(*bytes, limits)) {
+        for (const std::string& picture : package_pictures(package, limits)) {
             if (auto image = decode_png(picture, limits.max_picture_side)) {
                 return fit_into_square(*image, size);
             }
@@ -53,7 +35,7 @@ std::expected<Image, ReadError> package_thumbnail(const std::string& input, int 
     }
     auto slash = input.rfind('/');
     auto model = read_model_bytes(slash == std::string::npos ? input : input.substr(slash + 1),
-                                  *bytes, limits);
+                                  package, limits);
     if (!model) return std::unexpected(model.error());
     return render(*model, size);
 }

@@ -1,7 +1,12 @@
 // The executable as the file manager runs it: exit status, one line on stderr, and a PNG file
 // or none at all.
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include "thumbnail_support.h"
 
@@ -16,7 +21,8 @@ struct Outcome {
 };
 
 Outcome run(const Scratch& scratch, const std::vector<std::string>& args) {
-    std::string command = "'" VORN_THUMBNAILER "'";
+    // A thumbnailer that waits forever is a failure of the test, not a test that never ends.
+    std::string command = "timeout 60 '" VORN_THUMBNAILER "'";
     for (const auto& arg : args) command += " '" + arg + "'";
     std::string errors = scratch.path("stderr.txt");
     int status = std::system((command + " 2>'" + errors + "'").c_str());
@@ -71,6 +77,80 @@ TEST(Program, BadInputExitsNonZeroWithOneLineAndWritesNothing) {
             std::string name = entry.path().filename().string();
             EXPECT_EQ(name.find("out.png"), std::string::npos) << "left behind: " << name;
         }
+    }
+}
+
+// Paths that name something other than a regular file, each with the word its refusal uses.
+TEST(Program, PathsThatAreNotFilesAreRefusedAtOnce) {
+    Scratch scratch;
+    const std::string fifo = scratch.path("pipe.stl");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const std::string fifo_package = scratch.path("pipe.3mf");
+    ASSERT_EQ(::mkfifo(fifo_package.c_str(), 0644), 0);
+    const std::string folder = scratch.path("folder.obj");
+    std::filesystem::create_directory(folder);
+    const std::string socket_path = scratch.path("socket.ply");
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listening, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socket_path.c_str());
+    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    struct Case {
+        std::string link_target;  // a link named `name` to this, or the path itself when empty
+        std::string name;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"", fifo, "a named pipe"},
+        {"", fifo_package, "a named pipe"},
+        {"", folder, "a folder"},
+        {"", socket_path, "a socket"},
+        {"/dev/zero", "zero.stl", "a device"},
+        {"/dev/zero", "zero.3mf", "a device"},
+        {"/dev/zero", "zero.glb", "a device"},
+        {"/dev/tty", "terminal.obj", "a device"},
+        {fifo, "link-to-pipe.gltf", "a named pipe"},
+    };
+    for (const Case& c : cases) {
+        std::string input = c.name;
+        if (!c.link_target.empty()) {
+            input = scratch.path(c.name);
+            ASSERT_EQ(::symlink(c.link_target.c_str(), input.c_str()), 0);
+        }
+        SCOPED_TRACE(input);
+        Outcome r = run(scratch, {input, scratch.path("out.png"), "64"});
+        EXPECT_EQ(r.status, 1) << r.stderr_text;
+        EXPECT_NE(r.stderr_text.find("the path names " + c.says + ", not a regular file"),
+                  std::string::npos)
+            << r.stderr_text;
+        EXPECT_FALSE(std::filesystem::exists(scratch.path("out.png")));
+    }
+    ::close(listening);
+}
+
+// File managers log what a thumbnailer writes: a name or a reference of any length is quoted by
+// its beginning and its end.
+TEST(Program, LongNamesAndReferencesAreQuotedShort) {
+    Scratch scratch;
+    const std::string gltf = R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":4,"uri":")" +
+                             std::string(1 << 20, 'x') + R"(.bin"}]})";
+    std::string folder = scratch.path(std::string(200, 'd'));
+    std::filesystem::create_directory(folder);
+    folder += "/" + std::string(200, 'e');
+    std::filesystem::create_directory(folder);
+    const std::vector<std::string> inputs = {
+        scratch.file("external.gltf", gltf),
+        folder + "/missing.stl",
+        scratch.file(std::string(240, 'n') + ".ply", "ply\nformat ascii 1.0\nend_header\n"),
+    };
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(input.substr(input.size() - 20));
+        Outcome r = run(scratch, {input, scratch.path("out.png"), "64"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_LT(r.stderr_text.size(), 400u) << r.stderr_text;
+        EXPECT_EQ(r.stderr_text.find('\n'), r.stderr_text.size() - 1) << r.stderr_text;
     }
 }
 
