@@ -57,6 +57,11 @@ class Walker {
             throw ReadFailure(ErrorKind::malformed,
                               "the nodes contain themselves or nest too deeply");
         }
+        // A node may be the child of several parents and is then placed once under each: nodes
+        // that each hold the next twice place the last one 2^depth times.
+        if (++placed_ > MAX_PLACEMENTS) {
+            throw ReadFailure(ErrorKind::malformed, "the scene places its nodes too many times");
+        }
         const auto& n = gltf_.nodes[std::size_t(index)];
         Affine world = parent * local(n);
         if (n.mesh >= 0) mesh(n.mesh, world);
@@ -69,6 +74,7 @@ class Walker {
             depth > int(gltf_.nodes.size())) {
             return 0;  // node() reports what is wrong
         }
+        if (++counted_ > MAX_PLACEMENTS) return 0;  // as node() refuses the scene
         const auto& n = gltf_.nodes[std::size_t(index)];
         std::uint64_t total = 0;
         if (n.mesh >= 0 && std::size_t(n.mesh) < gltf_.meshes.size()) {
@@ -259,6 +265,10 @@ class Walker {
     }
 
     static constexpr int MAX_DEPTH = 1000;
+    // Far more node placements than any real scene has, and few enough to count in a moment.
+    static constexpr std::uint64_t MAX_PLACEMENTS = 1 << 20;
+    std::uint64_t placed_ = 0;
+    mutable std::uint64_t counted_ = 0;
     const tinygltf::Model& gltf_;
     TriangleSink& sink_;
     Model& model_;

@@ -1,10 +1,13 @@
 // The readers against the files the UI's import is tested with, and against bad input.
 #include "readers.h"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
 #include <map>
 
+#include "input_file.h"
 #include "thumbnail_support.h"
 
 namespace vorn::thumb {
@@ -371,6 +374,52 @@ TEST(Budget, OutOfTimeDrawsWhatWasRead) {
     ASSERT_TRUE(model);
     EXPECT_TRUE(model->partial);
     EXPECT_EQ(model->triangles.size(), 65536u);
+}
+
+// Inputs that once made a reader fail (found by the fuzz targets or by review, listed with
+// their cause in host/fuzz/README.md): each is now read to a model or refused as the table says.
+TEST(Regressions, EachFormerFindingIsReadOrRefused) {
+    struct Case {
+        const char* file;  // in host/tests/thumbnail/regressions/
+        std::optional<ErrorKind> refusal;
+    };
+    const Case cases[] = {
+        {"gltf-nodes-placed-2-to-the-40-times.gltf", ErrorKind::malformed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto model = read_model_file(std::string(VORN_THUMB_REGRESSIONS) + "/" + c.file, Limits{});
+        if (c.refusal) {
+            ASSERT_FALSE(model.has_value());
+            EXPECT_EQ(model.error().kind, *c.refusal) << describe(model.error());
+        } else {
+            EXPECT_TRUE(model.has_value()) << describe(model.error());
+        }
+    }
+}
+
+// The size the file had when it was opened is what is read: a file cut short meanwhile is
+// truncated, what a growing one gains later is left out, and the budget is checked first.
+TEST(ModelFile, AFileIsReadAsItWasWhenOpened) {
+    Scratch scratch;
+    const std::string path = scratch.file("changing.obj", "v 0 0 0\n");
+    auto grows = open_model_file(path);
+    ASSERT_TRUE(grows.has_value());
+    std::ofstream(path, std::ios::app) << "v 1 0 0\n";
+    EXPECT_EQ(read_whole_model_file(*grows, 1000), "v 0 0 0\n");
+
+    auto shrinks = open_model_file(path);
+    ASSERT_TRUE(shrinks.has_value());
+    ASSERT_EQ(::truncate(path.c_str(), 3), 0);
+    auto cut = read_whole_model_file(*shrinks, 1000);
+    ASSERT_FALSE(cut.has_value());
+    EXPECT_EQ(cut.error().kind, ErrorKind::truncated);
+
+    auto big = open_model_file(path);
+    ASSERT_TRUE(big.has_value());
+    auto refused = read_whole_model_file(*big, 2);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().kind, ErrorKind::too_large);
 }
 
 }  // namespace
