@@ -3,6 +3,7 @@
 #include <array>
 #include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <stop_token>
@@ -53,6 +54,8 @@ template <typename Body>
 void run_answering(OnceReply& reply, Body&& body) {
     try {
         body();
+    } catch (const std::bad_alloc&) {
+        reply(failure(texts::OUT_OF_MEMORY));
     } catch (const std::exception& error) {
         reply(std::unexpected(texts::command_failed(error.what())));
     } catch (...) {

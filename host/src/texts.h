@@ -33,6 +33,8 @@ inline constexpr std::string_view PICTURE_NAME_NOT_PLAIN =
 // A command body that ended without answering, or failed in a way no command expects.
 inline constexpr std::string_view NO_ANSWER = "The command ended without an answer.";
 inline constexpr std::string_view COMMAND_FAILED = "The command failed.";
+// An allocation that failed inside a command (a file far larger than the memory it was judged by).
+inline constexpr std::string_view OUT_OF_MEMORY = "There is not enough memory to open this file.";
 std::string command_failed(std::string_view reason);
 
 // The answer of a model read that the page gave up on; the page no longer listens for it.

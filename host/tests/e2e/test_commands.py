@@ -5,6 +5,7 @@ requests that are not well formed, and that the host keeps serving afterwards.""
 import base64
 import json
 import os
+import socket
 import unittest
 
 import harness
@@ -69,6 +70,37 @@ class Commands(harness.ViewerSuite):
         for args, expected in cases:
             with self.subTest(args=args):
                 self.assertEqual(invoke(viewer, "read_model_path", args), expected)
+
+    def test_paths_that_are_not_files_are_refused_at_once(self):
+        """A pipe without a writer, devices that never end or wait for typing, a socket and a
+        folder: each answered at once with a refusal, and the next file reads as before."""
+        folder = self.files
+        fifo = folder / "pipe.stl"
+        if not fifo.exists():
+            os.mkfifo(fifo)
+        links = {"zero.stl": "/dev/zero", "terminal.obj": "/dev/tty", "pipe-link.glb": str(fifo)}
+        for name, target in links.items():
+            if not (folder / name).is_symlink():
+                (folder / name).symlink_to(target)
+        (folder / "models.3mf").mkdir(exist_ok=True)
+        listening = socket.socket(socket.AF_UNIX)
+        socket_path = folder / "socket.ply"
+        if socket_path.exists():
+            socket_path.unlink()
+        listening.bind(str(socket_path))
+        self.addCleanup(listening.close)
+        viewer = self.viewer
+        invalid = {"ok": False, "value": "Invalid argument (os error 22)"}
+        cases = [(fifo, invalid), (socket_path, invalid),
+                 (folder / "models.3mf", {"ok": False, "value": "File not found."})]
+        cases += [(folder / name, invalid) for name in links]
+        for path, expected in cases:
+            with self.subTest(path=path.name):
+                self.assertEqual(invoke(viewer, "read_model_path", {"filePath": str(path)}),
+                                 expected)
+        part = self.desktop.file("after.stl", b"solid after\nendsolid after\n")
+        self.assertEqual(invoke(viewer, "read_model_path", {"filePath": str(part)}),
+                         {"ok": True, "value": model_file(part)})
 
     @unittest.skipIf(os.geteuid() == 0, "root reads every file")
     def test_unreadable_file_gives_the_system_text(self):

@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <span>
 #include <stop_token>
 #include <string>
@@ -22,7 +23,12 @@
 #include "texts.h"
 
 #ifndef _WIN32
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 #endif
 
 namespace vorn {
@@ -250,6 +256,44 @@ TEST_F(Commands, AFileTooLargeForTheFreeMemoryIsRefusedBeforeItIsRead) {
         }
     }
 }
+
+// An allocation that fails while a file is read is the call's refusal, and the host goes on.
+TEST_F(Commands, AnAllocationThatFailsIsRefusedAsOutOfMemory) {
+    const std::string part = dir.write("part.stl", "solid x");
+    LaunchArg launch_arg(std::nullopt);
+    CommandContext ctx{launch_arg, shell,
+                       []() -> std::optional<std::uint64_t> { throw std::bad_alloc(); }};
+    expect_error(*call(ctx, "read_model_path", {{"filePath", part}}),
+                 "There is not enough memory to open this file.");
+    expect_model(*call(*context, "read_model_path", {{"filePath", part}}), "part.stl", part,
+                 "c29saWQgeA==");
+}
+
+#ifndef _WIN32
+// Paths that name no regular file are refused before anything is read from them, and none
+// blocks: a pipe without a writer, devices that never end or wait for typing, a socket.
+TEST_F(Commands, PathsThatAreNotFilesAreRefusedWithoutWaiting) {
+    const std::string fifo = dir / "pipe.stl";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const std::string zero = dir / "zero.stl";
+    ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+    const std::string terminal = dir / "terminal.obj";
+    ASSERT_EQ(::symlink("/dev/tty", terminal.c_str()), 0);
+    const std::string socket_path = dir / "socket.ply";
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listening, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socket_path.c_str());
+    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    for (const std::string& path : {fifo, zero, terminal, socket_path}) {
+        expect_error(*call(*context, "read_model_path", {{"filePath", path}}),
+                     "Invalid argument (os error 22)", path);
+    }
+    ::close(listening);
+}
+#endif
 
 TEST_F(Commands, OpenModelFileShowsTheFilterAndReadsTheChoice) {
     const std::string part = dir.write("part.obj", "v");

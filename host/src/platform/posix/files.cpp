@@ -9,28 +9,23 @@
 
 #include "../../model_file.h"
 #include "../../read_file.h"
+#include "regular_file.h"
 
 namespace vorn {
+
+int Descriptor::close() {
+    const int result = ::close(std::exchange(fd_, -1));
+    return result == 0 ? 0 : errno;
+}
+
 namespace {
 
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    // Closes now, for callers that need to know whether the last of a write reached the file.
-    int close() {
-        const int result = ::close(std::exchange(fd_, -1));
-        return result == 0 ? 0 : errno;
-    }
-
-  private:
-    int fd_;
-};
+// Why a file of this mode is not read: a folder as the system says it, anything else that is
+// not a regular file (device, FIFO, socket: no size, and maybe no end) as an invalid argument.
+int not_regular_error(mode_t mode) {
+    if (S_ISREG(mode)) return 0;
+    return S_ISDIR(mode) ? EISDIR : EINVAL;
+}
 
 // Retries interrupted reads. Linux moves at most about 2 GiB per read call, so very large files
 // take more than one.
@@ -79,22 +74,30 @@ bool is_existing_file(std::string_view path) {
     return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
-std::expected<FileBytes, std::string> read_whole_file(std::string_view path) {
+std::expected<OpenedFile, std::string> open_regular_file(std::string_view path) {
     // A NUL would cut the name short and open some other file.
     if (path.find('\0') != std::string_view::npos) return std::unexpected(os_error_text(EINVAL));
     const std::string name(path);
-    // Non-blocking so that opening a FIFO cannot hang the caller; no effect on regular files.
-    Descriptor file(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (file.get() < 0) return std::unexpected(os_error_text(errno));
     struct stat info{};
+    if (::stat(name.c_str(), &info) != 0) return std::unexpected(os_error_text(errno));
+    if (const int error = not_regular_error(info.st_mode))
+        return std::unexpected(os_error_text(error));
+    // Non-blocking, and never taking a terminal as ours, should a device have been swapped in.
+    Descriptor file(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (file.get() < 0) return std::unexpected(os_error_text(errno));
     if (::fstat(file.get(), &info) != 0) return std::unexpected(os_error_text(errno));
-    if (S_ISDIR(info.st_mode)) return std::unexpected(os_error_text(EISDIR));
-    // Devices, FIFOs and sockets have no size and may never end (/dev/zero): refused.
-    if (!S_ISREG(info.st_mode)) return std::unexpected(os_error_text(EINVAL));
+    if (const int error = not_regular_error(info.st_mode))
+        return std::unexpected(os_error_text(error));
+    return OpenedFile{std::move(file), static_cast<std::size_t>(info.st_size)};
+}
 
-    auto bytes = read_sized_file(
-        static_cast<std::size_t>(info.st_size),
-        [&file](std::byte* into, std::size_t size) { return read_up_to(file.get(), into, size); });
+std::expected<FileBytes, std::string> read_whole_file(std::string_view path) {
+    auto opened = open_regular_file(path);
+    if (!opened) return std::unexpected(std::move(opened.error()));
+    const int fd = opened->file.get();
+    auto bytes = read_sized_file(opened->size, [fd](std::byte* into, std::size_t size) {
+        return read_up_to(fd, into, size);
+    });
     if (!bytes) return std::unexpected(os_error_text(bytes.error()));
     return std::move(*bytes);
 }
