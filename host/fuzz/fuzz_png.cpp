@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto square = vorn::thumb::fit_into_square(*picture, side);
         if (square.rgba.size() != std::size_t(side) * side * 4) __builtin_trap();
     }
-    vorn::thumb::Image image{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 4)};
+    vorn::thumb::Image image{width, height,
+                             std::vector<std::uint8_t>(std::size_t(width) * height * 4)};
     for (std::size_t i = 0; i < image.rgba.size(); ++i) {
         image.rgba[i] = rest.empty() ? 0 : std::uint8_t(rest[i % rest.size()]);
     }
