@@ -89,9 +89,10 @@ for target in "${targets[@]}"; do
     >"$log" 2>&1 || status=1
   found=$(($(find "$findings" -type f -regex "$finding_files" | wc -l) - before))
   ((found > 0)) && status=1
+  # A run that stops at its first input prints no coverage line: "?" then.
   executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
-  coverage=$(grep -Eo 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -n 1 | awk '{print $4 "/" $2}')
+  coverage=$( (grep -Eo 'cov: [0-9]+ ft: [0-9]+' "$log" || true) | tail -n 1 | awk '{print $4 "/" $2}')
   size=$(find "$corpus" -type f | wc -l)
   rows+=("$(printf '%-16s %12s %8s %15s %8s %8s' "$target" "${executions:-?}" "${speed:-?}" \
     "${coverage:-?}" "$size" "$found")")

@@ -138,8 +138,10 @@ class PackageReader {
         XmlStream* xml_ptr = nullptr;
         XmlStream xml(
             [&](std::string_view local, const char** attributes) {
-                std::string_view parent = stack.empty() ? std::string_view() : stack.back();
                 stack.emplace_back(local);
+                // Taken after the push: the stack may move its names when it grows.
+                const std::string_view parent =
+                    stack.size() < 2 ? std::string_view() : stack[stack.size() - 2];
                 if (object != nullptr && local == "vertex" && parent == "vertices") {
                     Vec3 v{number(attribute(attributes, "x")), number(attribute(attributes, "y")),
                            number(attribute(attributes, "z"))};
