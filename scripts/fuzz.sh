@@ -10,14 +10,16 @@
 # tests; what a run finds (crash-*, leak-*, timeout-*, oom-*) is written to findings/<target>/ in
 # the same folder, the log to logs/<target>.log. Runs under `nice -n 19`: the machine stays usable.
 #
-# VORN_FUZZ_BUILD=0 runs the targets already built. An input counts as a hang past VORN_FUZZ_TIMEOUT seconds (default 5: the clock is the wall
-# clock, and a loaded machine stretches it; replay a timeout alone to tell its processor time).
+# VORN_FUZZ_BUILD=0 runs the targets already built. An input counts as a hang past
+# VORN_FUZZ_TIMEOUT seconds (default 10: the clock is the wall clock, which a loaded machine
+# stretches; replay a timeout alone, `build-fuzz/fuzz/fuzz_<target> FILE`, to tell its processor
+# time).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 runs=${VORN_FUZZ_RUNS:-2000000}
-timeout=${VORN_FUZZ_TIMEOUT:-5}
+timeout=${VORN_FUZZ_TIMEOUT:-10}
 build_dir=${VORN_FUZZ_BUILD_DIR:-build-fuzz}
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/vorn-3d-viewer/fuzz
 
