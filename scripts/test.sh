@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the UI's lint checks, the host's clang-format and
 # clang-tidy checks, host unit and end-to-end tests (CTest), UI unit tests and UI browser tests
-# (Vitest), and the Windows build's tests under Wine. Ends with a table of each stage's wall and
+# (Vitest), the Windows build's tests under Wine, and the host's and the thumbnailer's tests under
+# ASan + UBSan with the fuzz targets' corpus replays (scripts/test-sanitizers.sh). Ends with a table of each stage's wall and
 # processor time.
 #
 # The stages that mostly wait (the real program under Xvfb in CTest, Chromium in the browser
@@ -48,6 +49,7 @@ stage lint npm run --silent lint || status=1
 stage check-host scripts/check-host.sh build-test || status=1
 stage vitest-unit npx vitest run --project unit || status=1
 stage windows scripts/test-windows.sh || status=1
+stage sanitizers scripts/test-sanitizers.sh || status=1 # ASan + UBSan tests, fuzz corpus replays
 stage_wait vitest-browser || status=1
 stage_wait ctest || status=1
 stage_table "$run_started"
