@@ -2,8 +2,8 @@
 # Builds everything and runs every test: the UI's lint checks, the host's clang-format and
 # clang-tidy checks, host unit and end-to-end tests (CTest), UI unit tests and UI browser tests
 # (Vitest), the Windows build's tests under Wine, and the host's and the thumbnailer's tests under
-# ASan + UBSan with the fuzz targets' corpus replays (scripts/test-sanitizers.sh). Ends with a table of each stage's wall and
-# processor time.
+# ASan + UBSan with the fuzz targets' corpus replays (scripts/test-sanitizers.sh). Ends with a
+# table of each stage's wall and processor time.
 #
 # The stages that mostly wait (the real program under Xvfb in CTest, Chromium in the browser
 # tests) run in the background beside the ones that keep the processor busy (the checks, the unit
