@@ -15,6 +15,7 @@ import {
   prusaProject,
   twoPlateProject,
 } from "./fixtures/slicer-projects.js";
+import { partsAlone } from "./fixtures/threemf.js";
 
 const NAMES = { [BLUE]: "blue", [RED]: "red", [GREEN]: "green", [YELLOW]: "yellow" };
 
@@ -61,7 +62,7 @@ const summary = (parts) =>
 
 describe("slicer project colours", () => {
   it("shows each object and part in its filament's colour", async () => {
-    const parts = await importModel("colours.3mf", filamentColoursProject());
+    const parts = partsAlone(await importModel("colours.3mf", filamentColoursProject()));
     expect(summary(parts)).toEqual([
       { name: "Red box", colours: ["red"], faces: 12, vertices: 8 },
       // The first part has no filament of its own and takes its object's; the second has one.
@@ -193,7 +194,8 @@ describe("slicer project plates", () => {
       plates: [{ name: "Only", objects: [0, 1] }],
     });
     const parts = await importModel("one-plate.3mf", project);
-    expect(parts.map((part) => [part.name, part.plate ?? false])).toEqual([
+    expect(parts[0].whole).toBe(true);
+    expect(partsAlone(parts).map((part) => [part.name, part.plate ?? false])).toEqual([
       ["A", false],
       ["B", false],
     ]);

@@ -10,6 +10,7 @@ import {
   componentObject,
   meshObject,
   modelXml,
+  partsAlone,
   productionEntries,
   relationships,
   zipPackage,
@@ -105,7 +106,7 @@ describe("3MF parts", () => {
       [meshObject(1, GEAR, "  Left  "), meshObject(2, SHAFT)],
       ['objectid="1"', 'objectid="2"'],
     );
-    const parts = await importModel("pair.3mf", zipPackage(entries));
+    const parts = partsAlone(await importModel("pair.3mf", zipPackage(entries)));
     expect(parts.map((part) => part.name)).toEqual(["Left", "Model 2"]);
     expect(parts.map((part) => part.stats)).toEqual([GEAR_STATS, SHAFT_STATS]);
   });
