@@ -82,7 +82,14 @@ describe("3MF under the content policy", () => {
       const { texturedThreeMf, importThreeMfSummary } = window.testbed;
       return importThreeMfSummary("textured.3mf", await texturedThreeMf());
     });
+    // The whole build comes first and carries the texture of the part it holds.
     expect(summary).toEqual([
+      {
+        name: "Model 1",
+        stats: { vertices: 11, faces: 13, boundingBox: { x: 2, y: 3, z: 1 } },
+        textures: [true],
+        whole: true,
+      },
       {
         name: "Textured",
         stats: { vertices: 3, faces: 1, boundingBox: { x: 2, y: 3, z: 0 } },

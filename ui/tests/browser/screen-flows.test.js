@@ -37,14 +37,19 @@ describe("start-up", () => {
     expect((await screenStates(page)).every((state) => state.open === "Open")).toBe(true);
   });
 
-  it("asks for the launch model before it subscribes to open-file and refusals", async ({
+  it("asks for the launch model before it subscribes to open-file, refusals and restarts", async ({
     openScreen,
   }) => {
     const { host } = await openScreen({ get_launch_model: ok(null) });
     await waitForOpenFileListener(host);
     await expect
       .poll(() => host.messages())
-      .toEqual(["invoke get_launch_model", "listen open-file", "listen refusal"]);
+      .toEqual([
+        "invoke get_launch_model",
+        "listen open-file",
+        "listen refusal",
+        "listen view-restarted",
+      ]);
   });
 
   it("with a launch file stays idle while the host reads it, then loads and shows it", async ({

@@ -64,15 +64,9 @@ describe("layout cases", () => {
         };
       }),
     );
-    expect(rows).toEqual(
-      Array(3).fill({
-        nameCut: true,
-        ellipsis: "ellipsis",
-        vertsWhole: true,
-        vertsInside: true,
-        buttonWidth: 247,
-      }),
-    );
+    const row = { ellipsis: "ellipsis", vertsWhole: true, vertsInside: true, buttonWidth: 247 };
+    // "All parts" heads the list, short enough to show whole.
+    expect(rows).toEqual([{ ...row, nameCut: false }, ...Array(3).fill({ ...row, nameCut: true })]);
   });
 
   it.for([
@@ -105,7 +99,7 @@ describe("layout cases", () => {
       expect(measure.share).toBeLessThanOrEqual(0.42 + 0.002);
       expect(measure.share).toBeGreaterThan(0.4);
       expect(measure.scrolls).toBe(true);
-      expect(measure.entries).toBe(20);
+      expect(measure.entries).toBe(21); // "All parts" and the twenty
       expect(measure.visible).toEqual([true, true, true]);
     },
   );

@@ -92,7 +92,7 @@ describe("element tree", () => {
       return describe(document.querySelector(".viewer-shell"), 0);
     });
     const entry = (button) => ({ li: [{ [button]: ["span.model-name", "span.model-verts"] }] });
-    const activeLi = entry("button.active[type=button]");
+    const wholeLi = entry("button.active.whole-build[type=button]");
     const toolButton = (label, content = ["svg"]) => ({
       [`button.tool-button[aria-label=${label}][type=button]`]: content,
     });
@@ -139,7 +139,7 @@ describe("element tree", () => {
                 {
                   "div.model-list[role=group][aria-label=Models in file]": [
                     { "div.panel-heading": ["span", "span.count"] },
-                    { ul: [activeLi, li, li] },
+                    { ul: [wholeLi, li, li, li] },
                   ],
                 },
                 { "div.panel-heading": ["svg", "span"] },

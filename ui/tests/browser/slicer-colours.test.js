@@ -79,9 +79,10 @@ describe("slicer project colours on screen", () => {
     }
   });
 
+  // Entry 0 is the whole build, where this project places both objects in one spot.
   test.for([
-    ["the object in its filament", 0, ["red"]],
-    ["each part in its own or its object's filament", 1, ["green", "blue"]],
+    ["the object in its filament", 1, ["red"]],
+    ["each part in its own or its object's filament", 2, ["green", "blue"]],
   ])("shows %s", async ([, index, shown], { openTestPage }) => {
     const counts = await picture(openTestPage, "colours.3mf", filamentColoursProject(), index);
     for (const [name, count] of Object.entries(counts)) {

@@ -10,37 +10,45 @@ const open = async (...args) => ({ page, pageErrors } = await openViewer(...args
 const { describeView, nextFrames, load, select } = viewerHelpers(() => page);
 
 describe("loading and selecting", () => {
-  test("a three-part file shows part 0 framed and keeps the others outside the scene", async ({
+  test("a three-part file opens on its whole build, each part framed alone when chosen", async ({
     openTestPage,
   }) => {
     await open(openTestPage);
     const entries = await load("three boxes.3mf", threeBoxes);
-    expect(entries.map((entry) => entry.name)).toEqual(["Left", "Middle", "Model 3"]);
+    expect(entries.map((entry) => entry.whole ?? false)).toEqual([true, false, false, false]);
+    expect(entries.slice(1).map((entry) => entry.name)).toEqual(["Left", "Middle", "Model 3"]);
     expect(entries.map((entry) => entry.stats)).toEqual([
+      // The three boxes where the build puts them: x from -1 to 40, y from -1 to 20, z from -1 to 5.
+      { vertices: 24, faces: 36, boundingBox: { x: 41, y: 21, z: 6 } },
       { vertices: 8, faces: 12, boundingBox: { x: 10, y: 20, z: 5 } },
       { vertices: 8, faces: 12, boundingBox: { x: 2, y: 2, z: 2 } },
       { vertices: 8, faces: 12, boundingBox: { x: 40, y: 2, z: 4 } },
     ]);
     await nextFrames(2);
     const view = await describeView();
-    expect(view.partCount).toBe(3);
+    expect(view.partCount).toBe(4);
     expect(view.selectedIndex).toBe(0);
     expect(view.shownObjects).toEqual([0]);
-    expect(view.outsideScene).toBe(2);
-    // Part 0 is the 10 by 20 by 5 box; 3MF is Z-up, so it lies 5 high and 20 deep, and its
-    // largest side, 20, scales to 3.8.
-    view.camera.forEach((value, i) => expect(value).toBeCloseTo([5.13, 3.42, 5.89][i], 5));
-    view.target.forEach((value, i) => expect(value).toBeCloseTo([0, 0.475, 0][i], 5));
-    expect(view.near).toBeCloseTo(0.0038, 9);
+    expect(view.outsideScene).toBe(3);
 
-    expect(await select(2)).toEqual({ stats: entries[2].stats });
-    const second = await describeView();
-    expect(second.shownObjects).toEqual([2]);
-    expect(second.selectedIndex).toBe(2);
-    expect(second.outsideScene).toBe(2);
+    expect(await select(1)).toEqual({ stats: entries[1].stats });
+    const first = await describeView();
+    expect(first.shownObjects).toEqual([1]);
+    expect(first.outsideScene).toBe(3);
+    // Part 1 is the 10 by 20 by 5 box; 3MF is Z-up, so it lies 5 high and 20 deep, and its
+    // largest side, 20, scales to 3.8.
+    first.camera.forEach((value, i) => expect(value).toBeCloseTo([5.13, 3.42, 5.89][i], 5));
+    first.target.forEach((value, i) => expect(value).toBeCloseTo([0, 0.475, 0][i], 5));
+    expect(first.near).toBeCloseTo(0.0038, 9);
+
+    expect(await select(3)).toEqual({ stats: entries[3].stats });
+    const last = await describeView();
+    expect(last.shownObjects).toEqual([3]);
+    expect(last.selectedIndex).toBe(3);
+    expect(last.outsideScene).toBe(3);
     // The 40 by 2 by 4 box stands 4 high once turned Z-up.
-    second.target.forEach((value, i) => expect(value).toBeCloseTo([0, 0.19, 0][i], 5));
-    second.camera.forEach((value, i) => expect(value).toBeCloseTo([5.13, 3.42, 5.89][i], 5));
+    last.target.forEach((value, i) => expect(value).toBeCloseTo([0, 0.19, 0][i], 5));
+    last.camera.forEach((value, i) => expect(value).toBeCloseTo([5.13, 3.42, 5.89][i], 5));
   });
 
   test("selecting the shown part again puts the camera back where framing put it", async ({
@@ -48,12 +56,13 @@ describe("loading and selecting", () => {
   }) => {
     await open(openTestPage);
     await load("three boxes.3mf", threeBoxes);
+    await select(1);
     const framed = await describeView();
     await page.evaluate(() => {
       window.viewer.camera.position.set(-7, 1, 2);
       window.viewer.controls.target.set(1, 1, 1);
     });
-    expect(await select(0)).toEqual({
+    expect(await select(1)).toEqual({
       stats: { vertices: 8, faces: 12, boundingBox: { x: 10, y: 20, z: 5 } },
     });
     const reframed = await describeView();
@@ -64,7 +73,7 @@ describe("loading and selecting", () => {
   // The state in which the selection is tried, and the indices that name no part.
   const MISSING = [
     ["before any load", null, [0, 1, -1, 5]],
-    ["after a three-part load", "3mf", [3, 5, -1, 0.5, Number.NaN, "1", null]],
+    ["after a three-part load", "3mf", [4, 5, -1, 0.5, Number.NaN, "1", null]],
     ["after a one-part load", "stl", [1, -1, 2.5, Infinity]],
   ];
 

@@ -66,7 +66,12 @@ async function importThreeMfSummary(name, bytes) {
         (node) => node.isMesh && node.material.map && maps.push(node.material.map),
       );
       const loaded = await Promise.all(maps.map(textureLoaded));
-      summary.push({ name: part.name, stats: part.stats, textures: loaded });
+      summary.push({
+        name: part.name,
+        stats: part.stats,
+        textures: loaded,
+        ...(part.whole && { whole: true }),
+      });
     }
     disposeParts(parts);
     return summary;
