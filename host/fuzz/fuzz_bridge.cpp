@@ -13,7 +13,7 @@ namespace {
 
 class QuietShell : public vorn::Shell {
   public:
-    void show_open_dialog(const vorn::DialogFilter&,
+    void show_open_dialog(const vorn::OpenDialogSettings&,
                           std::function<void(vorn::DialogResult)> done) override {
         done(vorn::DialogCancelled{});
     }

@@ -23,7 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::vector<std::string> typed(args.begin() + 1, args.end());
     if (auto note = vorn::unopened_arguments_note(typed, typed)) {
-        if (note->find('\n') != std::string::npos) __builtin_trap();  // one line
+        // Each text is one line: the terminal's log and the status line both show one.
+        if (note->terminal.find('\n') != std::string::npos) __builtin_trap();
+        if (note->window.find('\n') != std::string::npos) __builtin_trap();
     }
     vorn::model_file_name(args.front());
     return 0;

@@ -28,12 +28,21 @@ static void on_selected_action(GdkDrag* drag, GParamSpec* pspec, gpointer data) 
     write_state(gdk_drag_get_selected_action(drag) != 0 ? "accepted" : "dragging");
 }
 
+/* Disconnected by its id: disconnecting by function casts a function pointer to data. */
+static gulong selected_action_handler = 0;
+
+static void forget_selected_action(GdkDrag* drag) {
+    if (selected_action_handler != 0) g_signal_handler_disconnect(drag, selected_action_handler);
+    selected_action_handler = 0;
+}
+
 static void on_drag_begin(GtkDragSource* source, GdkDrag* drag, gpointer data) {
     (void)source;
     (void)data;
     drag_cancelled = FALSE;
     write_state("dragging");
-    g_signal_connect(drag, "notify::selected-action", G_CALLBACK(on_selected_action), NULL);
+    selected_action_handler =
+        g_signal_connect(drag, "notify::selected-action", G_CALLBACK(on_selected_action), NULL);
 }
 
 static gboolean on_drag_cancel(GtkDragSource* source, GdkDrag* drag, GdkDragCancelReason reason,
@@ -41,7 +50,7 @@ static gboolean on_drag_cancel(GtkDragSource* source, GdkDrag* drag, GdkDragCanc
     (void)source;
     (void)reason;
     (void)data;
-    g_signal_handlers_disconnect_by_func(drag, on_selected_action, NULL);
+    forget_selected_action(drag);
     drag_cancelled = TRUE;
     write_state("cancelled");
     return FALSE;
@@ -51,7 +60,7 @@ static void on_drag_end(GtkDragSource* source, GdkDrag* drag, gboolean delete_da
     (void)source;
     (void)delete_data;
     (void)data;
-    g_signal_handlers_disconnect_by_func(drag, on_selected_action, NULL);
+    forget_selected_action(drag);
     if (!drag_cancelled) write_state("dropped");
 }
 

@@ -83,7 +83,9 @@ TEST_F(Guard, LaterLaunchesReachTheRunningInstanceAndEndWithZero) {
         if (!c.opened) {
             // Files named of which none opens are refused in the window; no names, no word.
             ASSERT_EQ(events.size(), c.args.empty() ? 0u : 1u) << c.what << ": " << events;
-            if (!events.empty()) EXPECT_EQ(events[0][0], "refusal") << c.what;
+            if (!events.empty()) {
+                EXPECT_EQ(events[0][0], "refusal") << c.what;
+            }
             continue;
         }
         ASSERT_EQ(events.size(), 1u) << c.what << ": " << events;
