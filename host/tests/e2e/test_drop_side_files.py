@@ -4,8 +4,8 @@ and references that leave the dropped model's folder are refused without the fil
 which strace, watching every open of the program, shows."""
 
 import harness
-from drags import drag, start_drag_source
-from screen_reader import wait_screen
+from drags import drag, drag_state, start_drag_source
+from harness import wait_for
 from side_file_checks import SideFileCases
 
 
@@ -13,12 +13,13 @@ class DroppedSideFiles(SideFileCases, harness.ViewerSuite):
     desktop_label = "drop-side-files"
 
     def open_model(self, path):
-        """Drags `path` from another program onto the view; the drag source is gone once the
-        screen names the file, so that it covers none of the view."""
+        """Drags `path` from another program onto the view; the drag source is gone once its
+        drop has ended, so that it covers none of the view. (A refused file never shows its
+        name: the window keeps naming the model it still shows.)"""
         source = start_drag_source(self.desktop, [path])
         try:
             drag(self.desktop)
-            wait_screen(self.viewer, lambda s: s["subtitle"] == path.name, f"{path.name} dropped")
+            wait_for(lambda: drag_state(self.desktop) == "dropped", 60, f"{path.name} dropped")
         finally:
             self.desktop.stop(source)
 

@@ -58,6 +58,9 @@ MESSAGES = {  # file name: the status line it ends with
                                "this viewer shows, so it cannot be shown."),
 }
 
+# The files among them that still show their model.
+SHOWN = {"long name.obj"}
+
 
 class EndlessLoads(harness.ViewerSuite):
     desktop_name = "endless"
@@ -78,6 +81,7 @@ class EndlessLoads(harness.ViewerSuite):
 
     def test_each_file_ends_with_its_message_and_the_next_file_opens(self):
         self.assertEqual(sorted(self.names), sorted(MESSAGES))
+        shown_before = "box.stl"
         for number, name in enumerate(self.names):
             with self.subTest(file=name):
                 path = self.folder / name
@@ -86,16 +90,19 @@ class EndlessLoads(harness.ViewerSuite):
                 started = time.monotonic()
                 with process_tree.PeakSampler(self.viewer.process.pid, rss_mb) as memory:
                     code, _ = launch_again(self.desktop, path)
+                    # Only this file's load ends with its own status line.
                     state = wait_screen(
                         self.viewer,
-                        lambda s, n=name: s["subtitle"] == n and not s["spinning"]
-                        and s["status"] != "Loading model", f"{name} to end", TIME_BOUND)
+                        lambda s, n=name: not s["spinning"] and MESSAGES[n].search(s["status"]),
+                        f"{name} to end", TIME_BOUND)
                 took = time.monotonic() - started
                 print(f"{name}: {path.stat().st_size / 1024:.1f} KB file, ended after "
                       f"{took:.1f} s; resident memory {before:.0f} MB before, peak "
                       f"{memory.peak:.0f} MB (+{memory.peak - before:.0f} MB)", flush=True)
                 self.assertEqual(code, 0)
                 self.assertRegex(state["status"], MESSAGES[name])
+                # A refused file leaves the model shown before, named as it was.
+                self.assertEqual(state["subtitle"], name if name in SHOWN else shown_before)
                 self.assertLess(memory.peak - before, MEMORY_BOUND_MB)
                 self.assertIsNone(self.viewer.process.poll(), "the viewer ended")
 
@@ -103,6 +110,7 @@ class EndlessLoads(harness.ViewerSuite):
                                               binary_stl(box_triangles(3, 4, 5)))
                 launch_again(self.desktop, following)
                 state = wait_screen(self.viewer, shown(following.name), following.name)
+                shown_before = following.name
                 self.assertEqual(state["stats"]["Bounding box"], "3.000 x 4.000 x 5.000")
 
 
