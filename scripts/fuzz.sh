@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz build (clang, libFuzzer, ASan + UBSan) into build-fuzz/ and runs each fuzz
 # target of host/fuzz/ for SECONDS (default 60) or VORN_FUZZ_RUNS executions (default 2 million),
-# whichever comes first, one after the other, then prints a table of what each run did:
+# whichever comes first, VORN_FUZZ_PARALLEL targets at a time (default: half the cores), then
+# prints a table of what each run did (its seconds, executions, speed, coverage, corpus, findings):
 #
 #     scripts/fuzz.sh [SECONDS] [TARGET ...]      e.g. scripts/fuzz.sh 300 stl obj
 #
@@ -72,34 +73,62 @@ if [ -d "$fixtures" ]; then
 fi
 
 finding_files='.*/\(crash\|leak\|timeout\|oom\)-.*'
-rows=()
-status=0
-for target in "${targets[@]}"; do
+rows_dir=$(mktemp -d)
+trap 'rm -rf "$rows_dir"' EXIT
+
+# fuzz_one TARGET: one run of TARGET; writes its row of the table to $rows_dir/TARGET, and
+# returns 1 when the run failed or found anything.
+fuzz_one() {
+  local target=$1 corpus findings log seeds before found started executions speed coverage size
   corpus=$cache/$target
   findings=$cache/findings/$target
   log=$cache/logs/$target.log
   mkdir -p "$corpus" "$findings" "${log%/*}"
   seeds=$(seed_dirs "$target")
   [ "$target" = thumbnail ] && [ -d "$cache/seeds/thumbnail" ] && seeds+=$'\n'"$cache/seeds/thumbnail"
-  options=(-max_total_time="$seconds" -runs="$runs" -timeout="$timeout" -rss_limit_mb=2048
+  local options=(-max_total_time="$seconds" -runs="$runs" -timeout="$timeout" -rss_limit_mb=2048
     -artifact_prefix="$findings/" -print_final_stats=1)
   [ -f "host/fuzz/dict/$target.dict" ] && options+=(-dict="host/fuzz/dict/$target.dict")
   before=$(find "$findings" -type f -regex "$finding_files" | wc -l)
   echo "fuzzing $target for ${seconds} s (log: $log)"
+  local seed_list run_status=0
   mapfile -t seed_list <<<"$seeds"
+  started=$EPOCHREALTIME
   nice -n 19 "$build_dir/fuzz/fuzz_$target" "${options[@]}" "$corpus" "${seed_list[@]}" \
-    >"$log" 2>&1 || status=1
+    >"$log" 2>&1 || run_status=1
+  local took
+  took=$(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.0f", b - a }')
   found=$(($(find "$findings" -type f -regex "$finding_files" | wc -l) - before))
-  ((found > 0)) && status=1
+  ((found > 0)) && run_status=1
   # A run that stops at its first input prints no coverage line: "?" then.
   executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
   coverage=$( (grep -Eo 'cov: [0-9]+ ft: [0-9]+' "$log" || true) | tail -n 1 | awk '{print $4 "/" $2}')
   size=$(find "$corpus" -type f | wc -l)
-  rows+=("$(printf '%-16s %12s %8s %15s %8s %8s' "$target" "${executions:-?}" "${speed:-?}" \
-    "${coverage:-?}" "$size" "$found")")
+  printf '%-16s %8s %12s %8s %15s %8s %8s\n' "$target" "$took" "${executions:-?}" \
+    "${speed:-?}" "${coverage:-?}" "$size" "$found" >"$rows_dir/$target"
+  return $run_status
+}
+
+# Targets run side by side, each on a core of its own, leaving half the machine to its user.
+parallel=${VORN_FUZZ_PARALLEL:-$(($(nproc) / 2))}
+((parallel >= 1)) || parallel=1
+status=0
+running=0
+for target in "${targets[@]}"; do
+  if ((running >= parallel)); then
+    wait -n || status=1
+    running=$((running - 1))
+  fi
+  fuzz_one "$target" &
+  running=$((running + 1))
+done
+while ((running > 0)); do
+  wait -n || status=1
+  running=$((running - 1))
 done
 
-printf '\n%-16s %12s %8s %15s %8s %8s\n' target executions exec/s features/edges corpus findings
-printf '%s\n' "${rows[@]}"
+printf '\n%-16s %8s %12s %8s %15s %8s %8s\n' target seconds executions exec/s features/edges \
+  corpus findings
+for target in "${targets[@]}"; do cat "$rows_dir/$target"; done
 exit $status
