@@ -313,6 +313,9 @@ def open_warm(desktop, viewer, watch_program, path, folder):
         pictures = watch.stop()
     drawn = (marks["origin"] + marks["drawn"] - started_epoch_ms) / 1000.0
     on_screen = screen_time.drawn_at(pictures)
+    if on_screen is not None and on_screen < started_epoch_ms:
+        # The window looked the same before: nothing tells when the new model arrived.
+        raise RuntimeError(f"the window showed no change while {path.name} opened")
     screen = (on_screen - started_epoch_ms) / 1000.0 if on_screen is not None else float("nan")
     return drawn, screen
 
@@ -430,9 +433,14 @@ def main():
                 print(f"warm run {run + 1}: {failure}", file=sys.stderr)
                 continue
             try:
-                for name in warm_rows:
+                for index, name in enumerate(warm_rows):
                     print(f"warm run {run + 1}/{args.runs}: {name}", file=sys.stderr)
                     try:
+                        if index > 0:
+                            # The sheets look alike: the cube between them makes each one's
+                            # arrival a change of the window's picture.
+                            open_warm(desktop, viewer, watch_program, paths[warm_rows[0]],
+                                      desktop.folder)
                         warm[name].append(open_warm(desktop, viewer, watch_program, paths[name],
                                                     desktop.folder))
                         print(f"  drawn {warm[name][-1][0]:.2f} s, on the screen "
