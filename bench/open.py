@@ -436,9 +436,9 @@ def main():
                 for index, name in enumerate(warm_rows):
                     print(f"warm run {run + 1}/{args.runs}: {name}", file=sys.stderr)
                     try:
-                        if index > 0:
-                            # The sheets look alike: the cube between them makes each one's
-                            # arrival a change of the window's picture.
+                        if index > 1:
+                            # The sheets look alike: the cube (the first row) between them makes
+                            # each one's arrival a change of the window's picture.
                             open_warm(desktop, viewer, watch_program, paths[warm_rows[0]],
                                       desktop.folder)
                         warm[name].append(open_warm(desktop, viewer, watch_program, paths[name],
