@@ -11,7 +11,7 @@ import {
   PerspectiveCamera,
   Vector3,
 } from "three";
-import { frameObject } from "../../viewer/framing.js";
+import { frameObject } from "../../viewer/scene/framing.js";
 import { test as it } from "./fixtures.js";
 import { repoRoot } from "./harness.js";
 import { readPng } from "./picture-reading.js";

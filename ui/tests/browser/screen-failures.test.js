@@ -2,7 +2,7 @@
 // their advice, several models, loads that overlap, and a screen without a 3D view.
 import { describe, expect } from "vitest";
 import { UNREADABLE_MODEL_DATA_ERROR } from "../../texts.js";
-import { WEBGL_UNAVAILABLE_MESSAGE } from "../../viewer/viewport.js";
+import { WEBGL_UNAVAILABLE_MESSAGE } from "../../viewer/scene/viewport.js";
 import { test as it } from "./fixtures.js";
 import { fail, hold, modelFile, ok } from "./fake-host.js";
 import { heldSecondLaunches, openFromDialog, secondLaunchOver } from "./screen-steps.js";

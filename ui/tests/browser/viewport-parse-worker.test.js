@@ -8,7 +8,7 @@ import { browserTest } from "./fixtures.js";
 import { openViewer, viewerHelpers } from "./viewer-page.js";
 import { boxStl, toBase64 } from "../unit/fixtures/models.js";
 import { NON_NUMERIC_COORDINATES_MESSAGE } from "../../viewer/messages.js";
-import { LOAD_SUPERSEDED_MESSAGE } from "../../viewer/viewport.js";
+import { LOAD_SUPERSEDED_MESSAGE } from "../../viewer/scene/viewport.js";
 
 // Every path the page asked the server for.
 const requested = [];

@@ -1,8 +1,8 @@
 // The edges the display modes draw, on small solids whose edges are known.
 import { describe, expect, it } from "vitest";
 import { BufferAttribute, BufferGeometry, Mesh, MeshStandardMaterial, Group } from "three";
-import { buildEdgeGeometry, edgeIndexPairs } from "../../viewer/feature-edges.js";
-import { applyDisplayMode, createLineStore } from "../../viewer/display-modes.js";
+import { buildEdgeGeometry, edgeIndexPairs } from "../../viewer/scene/feature-edges.js";
+import { applyDisplayMode, createLineStore } from "../../viewer/scene/display-modes.js";
 import { boxTriangles } from "./fixtures/models.js";
 
 // A triangle soup, as an STL gives it: three corners per triangle, none shared.

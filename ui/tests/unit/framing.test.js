@@ -12,7 +12,7 @@ import {
   Vector3,
 } from "three";
 import { OrbitControls } from "three/examples/jsm/controls/OrbitControls.js";
-import { frameObject } from "../../viewer/framing.js";
+import { frameObject } from "../../viewer/scene/framing.js";
 
 // Builds an object whose geometry spans the box from `min` to `max` (a single vertex when they
 // are equal, no geometry at all when `min` is null), applies `setup` to it, frames it as the

@@ -3,7 +3,7 @@
 import { describe, expect, it } from "vitest";
 import { Box3, PerspectiveCamera, Vector3 } from "three";
 import { OrbitControls } from "three/examples/jsm/controls/OrbitControls.js";
-import { frameObject } from "../../viewer/framing.js";
+import { frameObject } from "../../viewer/scene/framing.js";
 import { importModel } from "../../viewer/import.js";
 import { fileFrameOf } from "../../viewer/orientation.js";
 import { axisExtent, sectionPlane, sectionPosition } from "../../viewer/section-plane.js";

@@ -3,17 +3,17 @@
 import { describe, expect, it } from "vitest";
 import { Box3, Group, PerspectiveCamera, Vector3 } from "three";
 import { OrbitControls } from "three/examples/jsm/controls/OrbitControls.js";
-import { frameObject } from "../../viewer/framing.js";
+import { frameObject } from "../../viewer/scene/framing.js";
 import { importModel } from "../../viewer/import.js";
 import {
   createOrthographicTwin,
   followPerspective,
   visibleHalfHeight,
-} from "../../viewer/projection.js";
+} from "../../viewer/scene/projection.js";
 import { STANDARD_VIEWS } from "../../viewer/choices.js";
 import { applyStandardView } from "../../viewer/standard-views.js";
 import { fixedUpAxis, partTurn, shownUpAxis } from "../../viewer/up-axis.js";
-import { createViewTools } from "../../viewer/view-tools.js";
+import { createViewTools } from "../../viewer/scene/view-tools.js";
 import { binaryStl, boxTriangles } from "./fixtures/models.js";
 
 const PLATE = [100, 60, 2];

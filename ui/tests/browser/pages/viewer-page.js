@@ -1,12 +1,12 @@
 // Puts the viewer modules and three.js within reach of page.evaluate in the browser tests, with a
 // few helpers that read the viewer's state as plain data.
 import * as THREE from "three";
-import * as viewport from "../../../viewer/viewport.js";
-import * as framing from "../../../viewer/framing.js";
+import * as viewport from "../../../viewer/scene/viewport.js";
+import * as framing from "../../../viewer/scene/framing.js";
 import * as importing from "../../../viewer/import.js";
 import * as offPageParse from "../../../viewer/off-page-parse.js";
 import { measurePart } from "../../../viewer/part-measures.js";
-import * as picture from "../../../viewer/picture.js";
+import * as picture from "../../../viewer/scene/picture.js";
 import { readViewColors } from "../../../screen/view-colors.js";
 import "../../../palette.css";
 import { texturedThreeMf } from "./textured-threemf.js";

@@ -6,8 +6,8 @@
 // Built on flat typed-array hash tables rather than string keys: a 2-million-triangle model has
 // three million edges, which string maps could not hold in reasonable time or memory.
 import { BufferAttribute, BufferGeometry } from "three";
-import { freeBuffer } from "./free-memory.js";
-import { packedPositions } from "./packed-positions.js";
+import { freeBuffer } from "../free-memory.js";
+import { packedPositions } from "../packed-positions.js";
 
 export const CREASE_ANGLE_DEGREES = 30;
 

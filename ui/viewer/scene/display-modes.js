@@ -3,7 +3,7 @@
 // lines are built the first time a mode needs them and kept until the part is released, which
 // disposes them with the part. Lines never answer a ray, so picking sees only the surfaces.
 import { LineBasicMaterial, LineSegments } from "three";
-import { DISPLAY_MODES } from "./choices.js";
+import { DISPLAY_MODES } from "../choices.js";
 import { buildEdgeGeometry } from "./feature-edges.js";
 
 const LINE_KINDS = Object.freeze({ edges: { everyEdge: false }, wireframe: { everyEdge: true } });

@@ -13,7 +13,7 @@ import {
   UnsignedByteType,
   WebGLRenderTarget,
 } from "three";
-import { PICTURE_SCALES } from "./choices.js";
+import { PICTURE_SCALES } from "../choices.js";
 
 // Edges of the view stay smooth in the picture as they are on screen.
 const SAMPLES = 4;

@@ -3,12 +3,12 @@
 // shown part only, and say nothing to the user: lines that took long to build are reported to
 // `onLinesBuilt` with their time in seconds.
 import { Raycaster, Vector2 } from "three";
-import { DISPLAY_MODES } from "./choices.js";
+import { DISPLAY_MODES } from "../choices.js";
 import { applyDisplayMode, createLineStore } from "./display-modes.js";
 import { frameObject } from "./framing.js";
 import { createOrthographicTwin, followPerspective, PROJECTIONS } from "./projection.js";
-import { applyStandardView, settleControls } from "./standard-views.js";
-import { partTurn, shownUpAxis, UP_AXES } from "./up-axis.js";
+import { applyStandardView, settleControls } from "../standard-views.js";
+import { partTurn, shownUpAxis, UP_AXES } from "../up-axis.js";
 
 export function createViewTools({ camera, controls, canvas, requestFrame, colors, onLinesBuilt }) {
   const ortho = createOrthographicTwin();
