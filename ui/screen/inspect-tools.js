@@ -1,7 +1,7 @@
 // Puts the inspecting tools on a 3D view, with the view's colours from the palette.
-import { createMeasureTool } from "../viewer/measure-tool.js";
-import { measurePart } from "../viewer/part-measures.js";
-import { createSection } from "../viewer/section.js";
+import { createMeasureTool } from "../viewer/tools/measure-tool.js";
+import { measurePart } from "../viewer/tools/part-measures.js";
+import { createSection } from "../viewer/tools/section.js";
 import { InspectState } from "./inspect-state.svelte.js";
 
 export function createInspectState(viewer, colors) {

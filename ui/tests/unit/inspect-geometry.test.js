@@ -6,9 +6,9 @@ import { OrbitControls } from "three/examples/jsm/controls/OrbitControls.js";
 import { frameObject } from "../../viewer/scene/framing.js";
 import { importModel } from "../../viewer/import.js";
 import { fileFrameOf } from "../../viewer/orientation.js";
-import { axisExtent, sectionPlane, sectionPosition } from "../../viewer/section-plane.js";
-import { distanceBetween, nearestWithin, toPixel } from "../../viewer/snapping.js";
-import { pickSurfacePoint } from "../../viewer/surface-pick.js";
+import { axisExtent, sectionPlane, sectionPosition } from "../../viewer/tools/section-plane.js";
+import { distanceBetween, nearestWithin, toPixel } from "../../viewer/tools/snapping.js";
+import { pickSurfacePoint } from "../../viewer/tools/surface-pick.js";
 import { boxStl } from "./fixtures/models.js";
 import { boxesThreeMf } from "./fixtures/threemf.js";
 

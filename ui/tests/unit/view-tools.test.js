@@ -11,7 +11,7 @@ import {
   visibleHalfHeight,
 } from "../../viewer/scene/projection.js";
 import { STANDARD_VIEWS } from "../../viewer/choices.js";
-import { applyStandardView } from "../../viewer/standard-views.js";
+import { applyStandardView } from "../../viewer/tools/standard-views.js";
 import { fixedUpAxis, partTurn, shownUpAxis } from "../../viewer/up-axis.js";
 import { createViewTools } from "../../viewer/scene/view-tools.js";
 import { binaryStl, boxTriangles } from "./fixtures/models.js";

@@ -7,7 +7,7 @@ import { DISPLAY_MODES } from "../choices.js";
 import { applyDisplayMode, createLineStore } from "./display-modes.js";
 import { frameObject } from "./framing.js";
 import { createOrthographicTwin, followPerspective, PROJECTIONS } from "./projection.js";
-import { applyStandardView, settleControls } from "../standard-views.js";
+import { applyStandardView, settleControls } from "../tools/standard-views.js";
 import { partTurn, shownUpAxis, UP_AXES } from "../up-axis.js";
 
 export function createViewTools({ camera, controls, canvas, requestFrame, colors, onLinesBuilt }) {

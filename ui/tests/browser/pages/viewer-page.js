@@ -5,7 +5,7 @@ import * as viewport from "../../../viewer/scene/viewport.js";
 import * as framing from "../../../viewer/scene/framing.js";
 import * as importing from "../../../viewer/import.js";
 import * as offPageParse from "../../../viewer/off-page-parse.js";
-import { measurePart } from "../../../viewer/part-measures.js";
+import { measurePart } from "../../../viewer/tools/part-measures.js";
 import * as picture from "../../../viewer/scene/picture.js";
 import { readViewColors } from "../../../screen/view-colors.js";
 import "../../../palette.css";

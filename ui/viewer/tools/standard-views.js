@@ -2,7 +2,7 @@
 // at the distance it had. The sides are the scene's axes, so after a Z-up turn "front" looks at the
 // model from its file's -Y side, as CAD programs do.
 import { Vector3 } from "three";
-import { STANDARD_VIEWS } from "./choices.js";
+import { STANDARD_VIEWS } from "../choices.js";
 
 // The orbit controls keep a drag's inertia and would carry the camera on past the new view; this
 // spends what is left of it at once, through the controls' public settings only.
