@@ -4,7 +4,7 @@ import { describe, expect, it } from "vitest";
 import { Group, Mesh } from "three";
 import { importModel } from "../../viewer/import.js";
 import { collectMeshData } from "../../viewer/tools/measure-data.js";
-import { isClosed, measureMeshes, weldedCorners } from "../../viewer/mesh-measures.js";
+import { isClosed, measureMeshes, weldedCorners } from "../../viewer/workers/mesh-measures.js";
 import { measurePart } from "../../viewer/tools/part-measures.js";
 import {
   BOX_QUADS,

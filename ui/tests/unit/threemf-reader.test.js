@@ -1,6 +1,6 @@
 import * as zip from "fflate";
 import { describe, expect, it } from "vitest";
-import { errorFromRecord, errorRecord } from "../../viewer/error-record.js";
+import { errorFromRecord, errorRecord } from "../../viewer/workers/error-record.js";
 import { readThreeMf } from "../../viewer/threemf-reader.js";
 import { unpackThreeMf, unpackedBuffers } from "../../viewer/threemf-unpack.js";
 import { scanMeshLists } from "../../viewer/threemf-mesh-scan.js";

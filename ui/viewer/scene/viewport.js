@@ -13,7 +13,7 @@ import {
 import { OrbitControls } from "three/examples/jsm/controls/OrbitControls.js";
 import { createFrameRequests } from "./frame-requests.js";
 import { disposeParts, importModel } from "../import.js";
-import { createOffPageParser } from "../off-page-parse.js";
+import { createOffPageParser } from "../workers/off-page-parse.js";
 import { createOrbitMotion } from "./orbit-motion.js";
 import { createSceneHelpers } from "./scene-helpers.js";
 import { writeSeeThroughDepth } from "./see-through.js";

@@ -1,12 +1,12 @@
 // Surface area and volume of a shown part. Small parts are measured at once; from
 // WORKER_TRIANGLES triangles on, a worker does it, so that the view keeps answering.
 import { collectMeshData } from "./measure-data.js";
-import { measureMeshes, triangleCount } from "../mesh-measures.js";
+import { measureMeshes, triangleCount } from "../workers/mesh-measures.js";
 
 export const WORKER_TRIANGLES = 200_000;
 
 function startWorker() {
-  return new Worker(new URL("../measures-worker.js", import.meta.url), { type: "module" });
+  return new Worker(new URL("../workers/measures-worker.js", import.meta.url), { type: "module" });
 }
 
 // Resolves to { area, volume } (volume null for a mesh that is not closed). `signal` stops a

@@ -2,7 +2,7 @@
 import { disposeParts, importModel } from "../../../viewer/import.js";
 import { glb, gltfText, triangleGltf } from "../../unit/fixtures/models.js";
 import { pngBytes, texturedThreeMf } from "./textured-threemf.js";
-import { createOffPageParser } from "../../../viewer/off-page-parse.js";
+import { createOffPageParser } from "../../../viewer/workers/off-page-parse.js";
 import { offPageUnpacker } from "../../../viewer/threemf.js";
 import { readThreeMf } from "../../../viewer/threemf-reader.js";
 import { readWithThreeParser, threeMfOutcome } from "../../shared/threemf-differential.js";

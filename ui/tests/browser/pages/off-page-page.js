@@ -2,7 +2,7 @@
 // within reach of page.evaluate: each file is imported both ways and summed up in full, so that a
 // test can compare every number the two ways made.
 import { disposeParts, importModel } from "../../../viewer/import.js";
-import { createOffPageParser, startParseWorker } from "../../../viewer/off-page-parse.js";
+import { createOffPageParser, startParseWorker } from "../../../viewer/workers/off-page-parse.js";
 import {
   BOX_QUADS,
   asciiPly,

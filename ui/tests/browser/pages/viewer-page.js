@@ -4,7 +4,7 @@ import * as THREE from "three";
 import * as viewport from "../../../viewer/scene/viewport.js";
 import * as framing from "../../../viewer/scene/framing.js";
 import * as importing from "../../../viewer/import.js";
-import * as offPageParse from "../../../viewer/off-page-parse.js";
+import * as offPageParse from "../../../viewer/workers/off-page-parse.js";
 import { measurePart } from "../../../viewer/tools/part-measures.js";
 import * as picture from "../../../viewer/scene/picture.js";
 import { readViewColors } from "../../../screen/view-colors.js";

@@ -6,8 +6,8 @@
 // entries and the scanned mesh lists, the page parsing the rest of its XML.
 import { errorFromRecord } from "./error-record.js";
 import { geometryFromRecord } from "./geometry-record.js";
-import { PARSER_STOPPED_MESSAGE } from "./messages.js";
-import { isModelRoute } from "./model-route.js";
+import { PARSER_STOPPED_MESSAGE } from "../messages.js";
+import { isModelRoute } from "../model-route.js";
 
 // Smaller files parse on the page in a few milliseconds, less than a worker's round trip.
 export const OFF_PAGE_FROM_BYTES = 1024 * 1024;

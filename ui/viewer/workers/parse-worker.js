@@ -6,12 +6,12 @@
 // as transfers too; the page reads the rest, which needs the DOM.
 import { PLYLoader } from "three/examples/jsm/loaders/PLYLoader.js";
 import { STLLoader } from "three/examples/jsm/loaders/STLLoader.js";
-import { freeBuffer } from "./free-memory.js";
+import { freeBuffer } from "../free-memory.js";
 import { geometryToRecord } from "./geometry-record.js";
-import { plyGeometry, simpleObjGeometry, stlGeometry } from "./mesh-geometry.js";
+import { plyGeometry, simpleObjGeometry, stlGeometry } from "../mesh-geometry.js";
 import { errorRecord } from "./error-record.js";
-import { fetchModelRoute } from "./model-route.js";
-import { unpackThreeMf, unpackedBuffers } from "./threemf-unpack.js";
+import { fetchModelRoute } from "../model-route.js";
+import { unpackThreeMf, unpackedBuffers } from "../threemf-unpack.js";
 import * as zip from "fflate";
 
 const GEOMETRY_OF = {

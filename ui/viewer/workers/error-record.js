@@ -1,6 +1,6 @@
 // A failure as plain data, so that it can cross from a worker to the page and be thrown there
 // again with the same kind and text.
-import { ModelRefusal } from "./limits.js";
+import { ModelRefusal } from "../limits.js";
 
 const KINDS = {
   Error,
