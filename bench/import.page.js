@@ -1,5 +1,5 @@
 // Page side of the import benchmark: generates large model files in memory and imports them.
-import { disposeParts, importModel } from "../ui/viewer/import.js";
+import { disposeParts, importModel } from "../ui/viewer/formats/import.js";
 import {
   CONTENT_TYPES,
   CORE_NS,

@@ -4,7 +4,7 @@
 // the reader differs; the outcome is a plain description of the parts, or the error.
 import { zipSync } from "fflate";
 import { ThreeMFLoader } from "three/examples/jsm/loaders/3MFLoader.js";
-import { parseThreeMf } from "../../viewer/threemf.js";
+import { parseThreeMf } from "../../viewer/formats/threemf.js";
 
 // The reading before the viewer read packages itself: the parser unzips its own copy.
 export function readWithThreeParser(entries, manager) {

@@ -2,14 +2,14 @@
 // that says which limit they passed, before the parsers make anything of them; the side files a
 // model names are asked for once each, and never more than the limit.
 import { describe, expect, it } from "vitest";
-import { importModel } from "../../viewer/import.js";
+import { importModel } from "../../viewer/formats/import.js";
 import {
   MAX_FACE_CORNERS,
   MAX_SIDE_FILES,
   isModelRefusal,
   quotedReference,
 } from "../../viewer/limits.js";
-import { SIDE_FILE_KINDS, createSideFiles } from "../../viewer/side-files.js";
+import { SIDE_FILE_KINDS, createSideFiles } from "../../viewer/formats/side-files.js";
 import {
   deeplyNestedThreeMf,
   longNameGltf,

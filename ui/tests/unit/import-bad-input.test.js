@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { importModel } from "../../viewer/import.js";
+import { importModel } from "../../viewer/formats/import.js";
 import { noise, text } from "./fixtures/models.js";
 
 const INPUTS = [

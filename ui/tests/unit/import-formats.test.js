@@ -6,7 +6,7 @@ import {
   isSupportedFile,
   NON_NUMERIC_COORDINATES_MESSAGE,
   supportedExtensions,
-} from "../../viewer/import.js";
+} from "../../viewer/formats/import.js";
 import {
   BOX_QUADS,
   asciiPly,

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { decodeDataUri } from "../../viewer/data-uri.js";
-import { importModel } from "../../viewer/import.js";
+import { decodeDataUri } from "../../viewer/formats/data-uri.js";
+import { importModel } from "../../viewer/formats/import.js";
 import {
   dataUri,
   glb,

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
-import { createModuleCache } from "../../viewer/loaders.js";
-import { importModel } from "../../viewer/import.js";
+import { createModuleCache } from "../../viewer/formats/loaders.js";
+import { importModel } from "../../viewer/formats/import.js";
 import { BufferGeometry } from "three";
 import { EXPORTED_FIXTURES } from "./fixtures/exported.js";
 import { BOX_QUADS, asciiPly, boxCorners, boxObj, text } from "./fixtures/models.js";

@@ -1,7 +1,7 @@
 // Faces that name vertices a file does not hold, and PLY headers that promise what the body does
 // not hold, are refused with their own messages instead of showing garbage or a wrong fault.
 import { describe, expect, it } from "vitest";
-import { importModel } from "../../viewer/import.js";
+import { importModel } from "../../viewer/formats/import.js";
 import { MISSING_VERTEX_MESSAGE, NON_NUMERIC_COORDINATES_MESSAGE } from "../../viewer/messages.js";
 import { BOX_QUADS, asciiPly, binaryPly, boxCorners, text } from "./fixtures/models.js";
 

@@ -2,7 +2,7 @@
 // bytes where no worker takes them (the formats parsed on the page, 3MF packages, or no worker at
 // all), a worker that takes the file is handed the route itself, and what is fetched is freed.
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { importModel } from "../../viewer/import.js";
+import { importModel } from "../../viewer/formats/import.js";
 import { modelRoute } from "../../viewer/model-route.js";
 import { asciiPly, boxObj, boxStl, boxTriangles, text } from "./fixtures/models.js";
 import { boxesThreeMf } from "./fixtures/threemf.js";

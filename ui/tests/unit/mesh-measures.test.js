@@ -2,7 +2,7 @@
 // file imported, its part's meshes collected in the file's own axes, then summed.
 import { describe, expect, it } from "vitest";
 import { Group, Mesh } from "three";
-import { importModel } from "../../viewer/import.js";
+import { importModel } from "../../viewer/formats/import.js";
 import { collectMeshData } from "../../viewer/tools/measure-data.js";
 import { isClosed, measureMeshes, weldedCorners } from "../../viewer/workers/mesh-measures.js";
 import { measurePart } from "../../viewer/tools/part-measures.js";

@@ -14,8 +14,8 @@ import {
   disposeParts,
   exactArrayBuffer,
   makeModelPart,
-} from "../../viewer/import.js";
-import { splitThreeMfGroup } from "../../viewer/threemf.js";
+} from "../../viewer/formats/import.js";
+import { splitThreeMfGroup } from "../../viewer/formats/threemf.js";
 import { expectDefaultMaterial } from "./fixtures/default-material.js";
 import { BOX_QUADS, boxCorners, viewInLargerBuffer } from "./fixtures/models.js";
 

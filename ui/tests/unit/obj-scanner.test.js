@@ -3,8 +3,8 @@
 // declined, and importing it still gives the loader's result.
 import { describe, expect, it } from "vitest";
 import { OBJLoader } from "three/examples/jsm/loaders/OBJLoader.js";
-import { scanSimpleObj } from "../../viewer/obj-scanner.js";
-import { importModel, NON_NUMERIC_COORDINATES_MESSAGE } from "../../viewer/import.js";
+import { scanSimpleObj } from "../../viewer/formats/obj-scanner.js";
+import { importModel, NON_NUMERIC_COORDINATES_MESSAGE } from "../../viewer/formats/import.js";
 import { MISSING_VERTEX_MESSAGE } from "../../viewer/messages.js";
 import { boxObj, text } from "./fixtures/models.js";
 

@@ -4,7 +4,7 @@ import { describe, expect, it } from "vitest";
 import { Box3, Group, PerspectiveCamera, Vector3 } from "three";
 import { OrbitControls } from "three/examples/jsm/controls/OrbitControls.js";
 import { frameObject } from "../../viewer/scene/framing.js";
-import { importModel } from "../../viewer/import.js";
+import { importModel } from "../../viewer/formats/import.js";
 import {
   asciiPly,
   BOX_QUADS,

@@ -2,7 +2,7 @@
 // endless loop (found by scripts/fuzz-page.sh): each now ends with a message that says what is
 // wrong, and the honest neighbours still open.
 import { describe, expect, it } from "vitest";
-import { importModel } from "../../viewer/import.js";
+import { importModel } from "../../viewer/formats/import.js";
 import {
   asciiPly,
   binaryPly,

@@ -1,9 +1,9 @@
 // Side files of glTF and OBJ models: which requests the page makes for them, what it does with
 // the host's answers, and how the status line reports the files that could not be had.
 import { describe, expect, it } from "vitest";
-import { importModel } from "../../viewer/import.js";
+import { importModel } from "../../viewer/formats/import.js";
 import { missingBufferMessage, outsideBufferMessage } from "../../viewer/messages.js";
-import { SIDE_FILE_KINDS, createSideFiles } from "../../viewer/side-files.js";
+import { SIDE_FILE_KINDS, createSideFiles } from "../../viewer/formats/side-files.js";
 import { readyStatus } from "../../texts.js";
 import { text } from "./fixtures/models.js";
 import { objWithMaterials, separateGltf } from "./fixtures/side-files.js";

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { Color } from "three";
-import { importModel } from "../../viewer/import.js";
+import { importModel } from "../../viewer/formats/import.js";
 import { MAX_PAINT_CODES } from "../../viewer/limits.js";
 import {
   BLUE,

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { unzipSync } from "fflate";
-import { importModel } from "../../viewer/import.js";
-import { flattenThreeMfPackage } from "../../viewer/threemf.js";
+import { importModel } from "../../viewer/formats/import.js";
+import { flattenThreeMfPackage } from "../../viewer/formats/threemf.js";
 import {
   CONTENT_TYPES,
   GEAR,

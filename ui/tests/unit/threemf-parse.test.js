@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { ThreeMFLoader } from "three/examples/jsm/loaders/3MFLoader.js";
-import { importModel } from "../../viewer/import.js";
-import { flattenThreeMfPackage, parseThreeMf } from "../../viewer/threemf.js";
+import { importModel } from "../../viewer/formats/import.js";
+import { flattenThreeMfPackage, parseThreeMf } from "../../viewer/formats/threemf.js";
 import { text } from "./fixtures/models.js";
 import {
   CONTENT_TYPES,

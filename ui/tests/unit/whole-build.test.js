@@ -3,7 +3,7 @@
 // each part alone.
 import { describe, expect, it } from "vitest";
 import { Box3 } from "three";
-import { importModel } from "../../viewer/import.js";
+import { importModel } from "../../viewer/formats/import.js";
 import {
   meshObject,
   modelXml,

@@ -9,7 +9,7 @@
 // the 3D engine), that draw builds the model's own program only, and the others are built in a
 // frame of their own after it: the first frame with the model builds no program it does not use.
 import { BufferAttribute, BufferGeometry, Group, Mesh } from "three";
-import { createDefaultMaterial } from "../default-material.js";
+import { createDefaultMaterial } from "../formats/default-material.js";
 
 // Returns the draw to call in place of `draw` (a draw of `scene`): the first one draws the meshes
 // in the scene too, the next ones are `draw` alone. `hasModel()` tells whether a model is in the

@@ -12,7 +12,7 @@ import {
 } from "three";
 import { OrbitControls } from "three/examples/jsm/controls/OrbitControls.js";
 import { createFrameRequests } from "./frame-requests.js";
-import { disposeParts, importModel } from "../import.js";
+import { disposeParts, importModel } from "../formats/import.js";
 import { createOffPageParser } from "../workers/off-page-parse.js";
 import { createOrbitMotion } from "./orbit-motion.js";
 import { createSceneHelpers } from "./scene-helpers.js";

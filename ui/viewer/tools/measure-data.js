@@ -2,7 +2,7 @@
 // and indices, and each mesh's transform into the file's own axes. The copies may go to a worker
 // and the shown geometry keeps its own.
 import { Matrix4 } from "three";
-import { fileFrameOf } from "../orientation.js";
+import { fileFrameOf } from "../formats/orientation.js";
 import { packedPositions } from "../packed-positions.js";
 
 // Returns the meshes of `object` (a part, framed or not) for measureMeshes.

@@ -15,7 +15,7 @@ import {
   Points,
   PointsMaterial,
 } from "three";
-import { fileFrameOf } from "../orientation.js";
+import { fileFrameOf } from "../formats/orientation.js";
 import { distanceBetween } from "./snapping.js";
 import { pickSurfacePoint } from "./surface-pick.js";
 

@@ -8,7 +8,7 @@ import { PLYLoader } from "three/examples/jsm/loaders/PLYLoader.js";
 import { STLLoader } from "three/examples/jsm/loaders/STLLoader.js";
 import { freeBuffer } from "../free-memory.js";
 import { geometryToRecord } from "./geometry-record.js";
-import { plyGeometry, simpleObjGeometry, stlGeometry } from "../mesh-geometry.js";
+import { plyGeometry, simpleObjGeometry, stlGeometry } from "../formats/mesh-geometry.js";
 import { errorRecord } from "./error-record.js";
 import { fetchModelRoute } from "../model-route.js";
 import { unpackThreeMf, unpackedBuffers } from "../threemf-unpack.js";

@@ -1,9 +1,9 @@
 // Puts the import and small glTF builders within reach of page.evaluate in the browser tests.
-import { disposeParts, importModel } from "../../../viewer/import.js";
+import { disposeParts, importModel } from "../../../viewer/formats/import.js";
 import { glb, gltfText, triangleGltf } from "../../unit/fixtures/models.js";
 import { pngBytes, texturedThreeMf } from "./textured-threemf.js";
 import { createOffPageParser } from "../../../viewer/workers/off-page-parse.js";
-import { offPageUnpacker } from "../../../viewer/threemf.js";
+import { offPageUnpacker } from "../../../viewer/formats/threemf.js";
 import { readThreeMf } from "../../../viewer/threemf-reader.js";
 import { readWithThreeParser, threeMfOutcome } from "../../shared/threemf-differential.js";
 import { threeMfCatalogue } from "../../unit/fixtures/threemf-catalogue.js";

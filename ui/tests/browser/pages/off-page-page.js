@@ -1,7 +1,7 @@
 // The import of the simple formats and 3MF on the page and in the parse worker, side by side,
 // within reach of page.evaluate: each file is imported both ways and summed up in full, so that a
 // test can compare every number the two ways made.
-import { disposeParts, importModel } from "../../../viewer/import.js";
+import { disposeParts, importModel } from "../../../viewer/formats/import.js";
 import { createOffPageParser, startParseWorker } from "../../../viewer/workers/off-page-parse.js";
 import {
   BOX_QUADS,

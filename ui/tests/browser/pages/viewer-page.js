@@ -3,7 +3,7 @@
 import * as THREE from "three";
 import * as viewport from "../../../viewer/scene/viewport.js";
 import * as framing from "../../../viewer/scene/framing.js";
-import * as importing from "../../../viewer/import.js";
+import * as importing from "../../../viewer/formats/import.js";
 import * as offPageParse from "../../../viewer/workers/off-page-parse.js";
 import { measurePart } from "../../../viewer/tools/part-measures.js";
 import * as picture from "../../../viewer/scene/picture.js";

@@ -6,7 +6,7 @@
 // geometries carry positions only, and their material derives each face's normal from them (see
 // default-material.js). A normal array would double what is kept and sent to the GPU.
 import { BufferAttribute, BufferGeometry } from "three";
-import { freeBuffer } from "./free-memory.js";
+import { freeBuffer } from "../free-memory.js";
 import { scanSimpleObj } from "./obj-scanner.js";
 import { checkPly } from "./ply-check.js";
 import { checkStl } from "./stl-check.js";

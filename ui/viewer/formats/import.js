@@ -2,12 +2,12 @@
 import { Box3, Group, Mesh, Vector3 } from "three";
 import { shortenDataUriInError } from "./data-uri.js";
 import { createDefaultMaterial, defaultMaterialFor } from "./default-material.js";
-import { freeBuffer, freeGeometryArrays } from "./free-memory.js";
+import { freeBuffer, freeGeometryArrays } from "../free-memory.js";
 import { declarationsCheck } from "./gltf-check.js";
-import { isModelRefusal } from "./limits.js";
+import { isModelRefusal } from "../limits.js";
 import { loadModule } from "./loaders.js";
-import { fetchModelRoute, isModelRoute } from "./model-route.js";
-import { MISSING_VERTEX_MESSAGE, NON_NUMERIC_COORDINATES_MESSAGE } from "./messages.js";
+import { fetchModelRoute, isModelRoute } from "../model-route.js";
+import { MISSING_VERTEX_MESSAGE, NON_NUMERIC_COORDINATES_MESSAGE } from "../messages.js";
 import { plyGeometry, simpleObjGeometry, stlGeometry } from "./mesh-geometry.js";
 import { holdsMissingVertex, refuseLongFaces } from "./obj-check.js";
 import { standZUp } from "./orientation.js";
@@ -18,10 +18,10 @@ import {
   resourcesOf,
   sideBufferError,
 } from "./side-file-resources.js";
-import { fileExtension } from "./file-names.js";
+import { fileExtension } from "../file-names.js";
 import { offPageUnpacker, parseThreeMf } from "./threemf.js";
 import { placedCopies, wholeBuildPart } from "./whole-build.js";
-import { supportedExtensions } from "../formats.js";
+import { supportedExtensions } from "../../formats.js";
 
 export { NON_NUMERIC_COORDINATES_MESSAGE };
 
@@ -29,7 +29,7 @@ export { supportedExtensions };
 
 export { createDefaultMaterial };
 
-export { fileExtension, isSupportedFile } from "./file-names.js";
+export { fileExtension, isSupportedFile } from "../file-names.js";
 
 // `manager` (a three.js LoadingManager) hears of the textures that finish loading after the
 // import has returned, so that the view can show them. Once `signal` aborts (a newer file took

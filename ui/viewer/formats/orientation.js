@@ -3,7 +3,7 @@
 // build up: framing resets only the part's object, so it then measures and places the turned
 // model, while the geometry (shared between parts) and the stats stay in the file's own axes.
 import { Group } from "three";
-import { Z_UP_TURN } from "./up-axis.js";
+import { Z_UP_TURN } from "../up-axis.js";
 
 // Moves the content of `object` (a group, as the 3MF parser makes every object) under a turned
 // group of its own.

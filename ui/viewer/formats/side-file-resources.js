@@ -2,9 +2,9 @@
 import { Texture, TextureLoader } from "three";
 import { decodeDataUri } from "./data-uri.js";
 import { createDefaultMaterial } from "./default-material.js";
-import { MAX_SIDE_FILES, refusals } from "./limits.js";
+import { MAX_SIDE_FILES, refusals } from "../limits.js";
 import { loadModule } from "./loaders.js";
-import { missingBufferMessage, outsideBufferMessage } from "./messages.js";
+import { missingBufferMessage, outsideBufferMessage } from "../messages.js";
 import { SIDE_FILE_KINDS } from "./side-files.js";
 
 // Where a glTF file's buffers and images come from: what the file carries itself, and, with

@@ -3,7 +3,7 @@
 // decides what may be read; this module asks, and keeps a list of what could not be had, so that
 // the screen can say so.
 
-import { MAX_REFERENCE_LENGTH, MAX_SIDE_FILES, quotedReference } from "./limits.js";
+import { MAX_REFERENCE_LENGTH, MAX_SIDE_FILES, quotedReference } from "../limits.js";
 
 export const SIDE_FILE_KINDS = Object.freeze({
   buffer: "buffer",
