@@ -11,7 +11,7 @@ import {
   readPrusaFilamentColours,
   readPrusaModelConfig,
 } from "./slicer-config.js";
-import { findModelTarget, partLookup, parseXml } from "./threemf-parts.js";
+import { findModelTarget, partLookup, parseXml } from "./formats/threemf/part-names.js";
 
 const BAMBU_MODEL = "metadata/model_settings.config";
 const BAMBU_PROJECT = "metadata/project_settings.config";

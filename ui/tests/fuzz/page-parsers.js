@@ -9,10 +9,10 @@ import { STLLoader } from "three/examples/jsm/loaders/STLLoader.js";
 import * as fflate from "fflate";
 import { plyGeometry, stlGeometry } from "../../viewer/formats/mesh-geometry.js";
 import { scanSimpleObj } from "../../viewer/formats/obj-scanner.js";
-import { scanMeshLists } from "../../viewer/threemf-mesh-scan.js";
-import { countBuild } from "../../viewer/threemf-budget.js";
-import { measureXml } from "../../viewer/threemf-xml-limits.js";
-import { unpackThreeMf } from "../../viewer/threemf-unpack.js";
+import { scanMeshLists } from "../../viewer/formats/threemf/vertex-scan.js";
+import { countBuild } from "../../viewer/formats/threemf/build-limits.js";
+import { measureXml } from "../../viewer/formats/threemf/xml-limits.js";
+import { unpackThreeMf } from "../../viewer/formats/threemf/unpack.js";
 import { isModelRefusal } from "../../viewer/limits.js";
 import {
   asciiPly,

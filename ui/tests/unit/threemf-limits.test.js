@@ -5,7 +5,7 @@ import * as fflate from "fflate";
 import { ThreeMFLoader } from "three/examples/jsm/loaders/3MFLoader.js";
 import { importModel } from "../../viewer/formats/import.js";
 import { MAX_BUILD_ITEMS, UNZIP_FLOOR_BYTES, isModelRefusal } from "../../viewer/limits.js";
-import { countBuild } from "../../viewer/threemf-budget.js";
+import { countBuild } from "../../viewer/formats/threemf/build-limits.js";
 import {
   doublingModel,
   entityModel,

@@ -1,9 +1,9 @@
 import * as zip from "fflate";
 import { describe, expect, it } from "vitest";
 import { errorFromRecord, errorRecord } from "../../viewer/workers/error-record.js";
-import { readThreeMf } from "../../viewer/threemf-reader.js";
-import { unpackThreeMf, unpackedBuffers } from "../../viewer/threemf-unpack.js";
-import { scanMeshLists } from "../../viewer/threemf-mesh-scan.js";
+import { readThreeMf } from "../../viewer/formats/threemf/package-reader.js";
+import { unpackThreeMf, unpackedBuffers } from "../../viewer/formats/threemf/unpack.js";
+import { scanMeshLists } from "../../viewer/formats/threemf/vertex-scan.js";
 import { readWithThreeParser, threeMfOutcome } from "../shared/threemf-differential.js";
 import { text } from "./fixtures/models.js";
 import { threeMfCatalogue } from "./fixtures/threemf-catalogue.js";

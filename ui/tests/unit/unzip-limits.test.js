@@ -3,7 +3,10 @@
 import { describe, expect, it } from "vitest";
 import * as fflate from "fflate";
 import { UNZIP_CAP_BYTES, UNZIP_FLOOR_BYTES, unzipBudget } from "../../viewer/limits.js";
-import { unzipWithinBudget, unzipWithinBudgetNatively } from "../../viewer/unzip.js";
+import {
+  unzipWithinBudget,
+  unzipWithinBudgetNatively,
+} from "../../viewer/formats/threemf/unzip.js";
 import { text } from "./fixtures/models.js";
 import { inflatingPackage, setDeclaredSize } from "./fixtures/threemf-bombs.js";
 import { CONTENT_TYPES, meshObject, modelXml } from "./fixtures/threemf.js";

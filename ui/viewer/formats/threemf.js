@@ -2,15 +2,15 @@
 // Production Extension) are first rewritten in memory into one model part, because the 3MF
 // parser shows only the root part's build and resolves object ids in one package-wide table.
 import { loadModule } from "./loaders.js";
-import { refuseDocumentTypes, refuseOversizedBuild } from "../threemf-budget.js";
-import { readThreeMf } from "../threemf-reader.js";
+import { refuseDocumentTypes, refuseOversizedBuild } from "./threemf/build-limits.js";
+import { readThreeMf } from "./threemf/package-reader.js";
 import { dressSlicerProject } from "../slicer-project.js";
-import { findModelTarget, isModelPart, parseXml, partLookup } from "../threemf-parts.js";
-import { endOf } from "../threemf-scan.js";
-import { threeMfUnit } from "../threemf-unit.js";
-import { refuseUnreadableXml } from "../threemf-xml-limits.js";
-import { unpackThreeMf, unzipPackage } from "../threemf-unpack.js";
-import { releasingXmlDocuments } from "../xml-documents.js";
+import { findModelTarget, isModelPart, parseXml, partLookup } from "./threemf/part-names.js";
+import { endOf } from "./threemf/part-outline.js";
+import { threeMfUnit } from "./threemf/model-unit.js";
+import { refuseUnreadableXml } from "./threemf/xml-limits.js";
+import { unpackThreeMf, unzipPackage } from "./threemf/unpack.js";
+import { releasingXmlDocuments } from "./threemf/xml-documents.js";
 
 const PRODUCTION_NAMESPACE = "http://schemas.microsoft.com/3dmanufacturing/production/2015/06";
 const PACKAGE_RELATIONSHIPS = /^_rels\/\.rels$/i;

@@ -11,7 +11,7 @@ import { geometryToRecord } from "./geometry-record.js";
 import { plyGeometry, simpleObjGeometry, stlGeometry } from "../formats/mesh-geometry.js";
 import { errorRecord } from "./error-record.js";
 import { fetchModelRoute } from "../model-route.js";
-import { unpackThreeMf, unpackedBuffers } from "../threemf-unpack.js";
+import { unpackThreeMf, unpackedBuffers } from "../formats/threemf/unpack.js";
 import * as zip from "fflate";
 
 const GEOMETRY_OF = {

@@ -4,7 +4,7 @@ import { glb, gltfText, triangleGltf } from "../../unit/fixtures/models.js";
 import { pngBytes, texturedThreeMf } from "./textured-threemf.js";
 import { createOffPageParser } from "../../../viewer/workers/off-page-parse.js";
 import { offPageUnpacker } from "../../../viewer/formats/threemf.js";
-import { readThreeMf } from "../../../viewer/threemf-reader.js";
+import { readThreeMf } from "../../../viewer/formats/threemf/package-reader.js";
 import { readWithThreeParser, threeMfOutcome } from "../../shared/threemf-differential.js";
 import { threeMfCatalogue } from "../../unit/fixtures/threemf-catalogue.js";
 

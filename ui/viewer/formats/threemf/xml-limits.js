@@ -2,8 +2,8 @@
 // nested deeper than the page's XML parser can take (its stack would overflow and end the page's
 // process), and no slicer project listing more plates than the viewer shows. A light walk over
 // the tags, with no XML parser, so it also runs in the parse worker.
-import { MAX_PLATES, MAX_XML_DEPTH, refusals } from "./limits.js";
-import { endOfTag, walkTags } from "./threemf-scan.js";
+import { MAX_PLATES, MAX_XML_DEPTH, refusals } from "../../limits.js";
+import { endOfTag, walkTags } from "./part-outline.js";
 
 // The XML entries of a package: parts, relationships, content types and the slicers' settings
 // (".config" entries may be JSON or plain lines instead, which the walk leaves alone).

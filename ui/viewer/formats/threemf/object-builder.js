@@ -1,6 +1,6 @@
 // Builds the objects of the read model parts and the group of the root part's build items.
 import { Group } from "three";
-import { buildMeshGroup, built } from "./threemf-meshes.js";
+import { buildMeshGroup, built } from "./mesh-builder.js";
 
 // Builds every object of every model part once, into one table by id shared by all parts; a
 // composite object builds the objects its components name first.

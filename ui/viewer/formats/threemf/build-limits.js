@@ -4,8 +4,8 @@
 // component and build item. The counts come from a light scan of the model parts' tags, memoised
 // per object, so a package whose objects double at every level is refused in microseconds. No
 // XML parser is involved, so the checks also run where the page's DOMParser does not.
-import { MAX_BUILD_ITEMS, MAX_BUILD_TRIANGLES, MAX_OBJECT_COPIES, refusals } from "./limits.js";
-import { scanModelPart, scanRelationshipTargets } from "./threemf-scan.js";
+import { MAX_BUILD_ITEMS, MAX_BUILD_TRIANGLES, MAX_OBJECT_COPIES, refusals } from "../../limits.js";
+import { scanModelPart, scanRelationshipTargets } from "./part-outline.js";
 
 // Every entry that is XML in a 3MF package: parts, relationships and content types.
 const XML_ENTRY = /\.(model|rels|xml)$/i;

@@ -17,7 +17,7 @@ import {
   RepeatWrapping,
   SRGBColorSpace,
 } from "three";
-import { NO_PROPERTY } from "./threemf-mesh-scan.js";
+import { NO_PROPERTY } from "./vertex-scan.js";
 
 // What was built from `source` before, or what `build` makes of it now.
 export function built(source, build) {

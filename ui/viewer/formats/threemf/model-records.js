@@ -1,6 +1,6 @@
 // Reads a 3MF model element into plain records: its resources by kind and id, and its build.
 import { Color, Matrix4, SRGBColorSpace } from "three";
-import { readMesh } from "./threemf-mesh-lists.js";
+import { readMesh } from "./mesh-arrays.js";
 
 export function readModelNode(modelNode, lists) {
   const model = {};

@@ -1,5 +1,5 @@
 // Numbers read from attribute values in the bytes, as parseFloat and parseInt read them.
-import { DOT, MINUS, NINE, PLUS, QUOTE, ZERO, latin1 } from "./threemf-bytes.js";
+import { DOT, MINUS, NINE, PLUS, QUOTE, ZERO, latin1 } from "./xml-bytes.js";
 
 // Exact powers of ten: a decimal of at most 15 significant digits scaled by one of these is
 // rounded once, so it comes out as parseFloat reads it.

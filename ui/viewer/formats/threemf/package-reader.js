@@ -6,10 +6,10 @@
 // difference is the work: the vertex and triangle lists are scanned from the bytes into typed
 // arrays (threemf-mesh-scan.js) and only the rest of each model part goes through the XML parser.
 import { TextureLoader } from "three";
-import { buildItems, buildObjects } from "./threemf-build.js";
-import { scanMeshLists } from "./threemf-mesh-scan.js";
-import { readModelNode } from "./threemf-resources.js";
-import { MODEL_PART } from "./threemf-unpack.js";
+import { buildItems, buildObjects } from "./object-builder.js";
+import { scanMeshLists } from "./vertex-scan.js";
+import { readModelNode } from "./model-records.js";
+import { MODEL_PART } from "./unpack.js";
 
 const RELATIONSHIPS = /_rels\/.rels$/;
 const MODEL_RELATIONSHIPS = /3D\/_rels\/.*\.model\.rels$/;

@@ -2,10 +2,10 @@
 // page: the entries unzipped within the budget, the document type refusal, the count of what the
 // build would make, and the vertex and triangle lists of the model parts scanned into typed
 // arrays. The page then parses only the rest of the XML (see threemf.js).
-import { refusals, unzipBudget } from "./limits.js";
-import { buildRefusal, countBuild, refuseDocumentTypes } from "./threemf-budget.js";
-import { scanMeshLists } from "./threemf-mesh-scan.js";
-import { refuseUnreadableXml } from "./threemf-xml-limits.js";
+import { refusals, unzipBudget } from "../../limits.js";
+import { buildRefusal, countBuild, refuseDocumentTypes } from "./build-limits.js";
+import { scanMeshLists } from "./vertex-scan.js";
+import { refuseUnreadableXml } from "./xml-limits.js";
 import { unzipWithinBudgetNatively } from "./unzip.js";
 
 // The entries that the reader reads as model parts.

@@ -7,7 +7,7 @@
 // for anything else (entities, comments, text, other elements, non-ASCII bytes, a tag that is not
 // well formed, an index that is no whole number) the whole part is given up and null returned,
 // so that the caller reads that part with the XML parser as before.
-import { endOfTag, readAttributes, walkTags } from "./threemf-scan.js";
+import { endOfTag, readAttributes, walkTags } from "./part-outline.js";
 import {
   EQUALS,
   GT,
@@ -19,9 +19,9 @@ import {
   isNameAt,
   latin1,
   skipSpace,
-} from "./threemf-bytes.js";
-import { readEmptyTag } from "./threemf-empty-tag.js";
-import { digitsEnd, floatIn, plainNumberEnd, wholeNumberIn } from "./threemf-numbers.js";
+} from "./xml-bytes.js";
+import { readEmptyTag } from "./empty-tag.js";
+import { digitsEnd, floatIn, plainNumberEnd, wholeNumberIn } from "./xml-numbers.js";
 
 const VERTEX = bytesOf("vertex");
 const VERTEX_NAMES = ["x", "y", "z"].map(bytesOf);

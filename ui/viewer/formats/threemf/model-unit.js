@@ -1,7 +1,7 @@
 // The unit a 3MF package declares for its numbers, read from the root model part's "unit"
 // attribute (millimetres when it says none, as the format defines), in the short form a reading
 // shows: "mm", "cm", "m", "µm", "in", "ft".
-import { findModelTarget, isModelPart, parseXml, partLookup } from "./threemf-parts.js";
+import { findModelTarget, isModelPart, parseXml, partLookup } from "./part-names.js";
 
 const SHORT_UNITS = Object.freeze({
   micron: "µm",

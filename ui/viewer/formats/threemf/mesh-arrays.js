@@ -1,6 +1,6 @@
 // A mesh's vertex and triangle lists, taken from the scanned lists or read from the elements,
 // several lists of one mesh joined into one.
-import { NO_PROPERTY } from "./threemf-mesh-scan.js";
+import { NO_PROPERTY } from "./vertex-scan.js";
 
 // The mesh's vertices (Float32Array) and triangles: every "vertex" in a "vertices" element
 // below the mesh node and every "triangle" in a "triangles" element, in document order.

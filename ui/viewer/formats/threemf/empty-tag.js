@@ -11,7 +11,7 @@ import {
   isSpace,
   latin1,
   skipSpace,
-} from "./threemf-bytes.js";
+} from "./xml-bytes.js";
 
 // Reads the attributes of an empty tag whose name ends at `at`, through its "/>": the value of
 // each attribute that `slotOf` knows goes to tag.starts/ends (-1 when absent). Returns the
