@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { paintedPieces, splitTriangle } from "../../viewer/paint-decoder.js";
+import { paintedPieces, splitTriangle } from "../../viewer/formats/slicers/paint-decoder.js";
 
 // A right triangle in the XY plane, so that every midpoint is easy to work out by hand.
 const A = [0, 0, 0];

@@ -5,7 +5,7 @@ import {
   readBambuModelSettings,
   readPrusaFilamentColours,
   readPrusaModelConfig,
-} from "../../viewer/slicer-config.js";
+} from "../../viewer/formats/slicers/settings.js";
 
 const BAMBU_SETTINGS = `<?xml version="1.0" encoding="UTF-8"?>
 <config>

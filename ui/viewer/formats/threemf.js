@@ -4,7 +4,7 @@
 import { loadModule } from "./loaders.js";
 import { refuseDocumentTypes, refuseOversizedBuild } from "./threemf/build-limits.js";
 import { readThreeMf } from "./threemf/package-reader.js";
-import { dressSlicerProject } from "../slicer-project.js";
+import { dressSlicerProject } from "./slicers/project.js";
 import { findModelTarget, isModelPart, parseXml, partLookup } from "./threemf/part-names.js";
 import { endOf } from "./threemf/part-outline.js";
 import { threeMfUnit } from "./threemf/model-unit.js";

@@ -1,8 +1,8 @@
 // Paints the meshes of a slicer project: every mesh in the colour of the filament it prints with,
 // painted triangles split into their painted pieces, each in its filament's colour.
 import { BufferGeometry, Color, Float32BufferAttribute, MeshPhongMaterial } from "three";
-import { freeGeometryArrays } from "./free-memory.js";
-import { MAX_PAINT_CODES, refusals } from "./limits.js";
+import { freeGeometryArrays } from "../../free-memory.js";
+import { MAX_PAINT_CODES, refusals } from "../../limits.js";
 import { paintedPieces } from "./paint-decoder.js";
 
 const PAINT_ATTRIBUTES = ["paint_color", "slic3rpe:mmu_segmentation"];

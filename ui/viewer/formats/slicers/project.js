@@ -4,14 +4,14 @@
 // of this, so the package's own model parts are read again here and walked side by side with
 // the parser's group, which mirrors them: one child per build item, one child per component,
 // one mesh per mesh object. Where the two differ, that branch is left as the parser made it.
-import { createPainter } from "./slicer-painter.js";
+import { createPainter } from "./painter.js";
 import {
   readBambuFilamentColours,
   readBambuModelSettings,
   readPrusaFilamentColours,
   readPrusaModelConfig,
-} from "./slicer-config.js";
-import { findModelTarget, partLookup, parseXml } from "./formats/threemf/part-names.js";
+} from "./settings.js";
+import { findModelTarget, partLookup, parseXml } from "../threemf/part-names.js";
 
 const BAMBU_MODEL = "metadata/model_settings.config";
 const BAMBU_PROJECT = "metadata/project_settings.config";
