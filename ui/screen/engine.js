@@ -3,4 +3,4 @@
 // not wait for it.
 export { renderPicture } from "../viewer/scene/picture.js";
 export { createViewer } from "../viewer/scene/viewport.js";
-export { createInspectState } from "./inspect-tools.js";
+export { createInspectState } from "../tools/inspect-tools.js";

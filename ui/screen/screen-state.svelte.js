@@ -15,7 +15,7 @@ import {
   viewRestartedText,
 } from "../texts.js";
 import { readDrop } from "./drop-reading.js";
-import { failureMessage, failureTexts } from "./failure-text.js";
+import { failureMessage, failureTexts } from "../failure-text.js";
 import { askLaunchModel } from "./launch-question.js";
 import { LoadProgress } from "./load-progress.svelte.js";
 import { modelCount } from "./model-entries.js";

@@ -1,8 +1,8 @@
 // The inspecting tools' state with a fake viewer and fake tools: what a new part resets, and how
 // the area and volume of a part that is no longer shown are dropped.
 import { describe, expect, it } from "vitest";
-import { InspectState } from "../../screen/inspect-state.svelte.js";
-import { areaText, volumeText } from "../../screen/measure-text.js";
+import { InspectState } from "../../tools/inspect-state.svelte.js";
+import { areaText, volumeText } from "../../tools/measure-text.js";
 import { deferred, settle } from "./fixtures/screen-fakes.js";
 
 function fakeViewer() {

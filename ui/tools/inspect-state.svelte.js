@@ -2,7 +2,7 @@
 // and its reading, and the area and volume of the shown part. Everything goes back to its start
 // whenever another part is shown (a new file, another model of the file). The viewer and its
 // tools come in from outside, so tests can hand in fakes.
-import { failureMessage } from "./failure-text.js";
+import { failureMessage } from "../failure-text.js";
 
 // `viewer` is the 3D view; `createSection(viewer)` and `createMeasureTool(viewer, onChange)` make
 // its tools; `measurePart(object, { signal })` yields a part's { area, volume }.

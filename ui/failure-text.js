@@ -1,5 +1,5 @@
 // Turns a failure into what the status line and the recovery box say.
-import { THREE_MF_ERROR, THREE_MF_HINT, VIEW_START_ERROR_PREFIX } from "../texts.js";
+import { THREE_MF_ERROR, THREE_MF_HINT, VIEW_START_ERROR_PREFIX } from "./texts.js";
 
 // Host commands reject with plain text, loads with Error objects; both end as one message.
 export function failureMessage(failure) {
