@@ -1,7 +1,7 @@
 // The decode of base64 in pieces against the plain decode of the whole text, over a table of texts
 // cut at every place. It runs in Node and inside a browser page alike, so it takes the decoders
 // to compare and returns what differs as plain data.
-import { decodeBase64Pieces } from "../../base64-pieces.js";
+import { decodeBase64Pieces } from "../../screen/flows/base64-pieces.js";
 
 const EVERY_BYTE = Array.from({ length: 256 }, (_, i) => String.fromCharCode(i)).join("");
 

@@ -4,7 +4,7 @@ import {
   byteLength,
   decodeBase64Pieces,
   decodeIntoWithAtob,
-} from "../../base64-pieces.js";
+} from "../../screen/flows/base64-pieces.js";
 import { decodeBase64WithAtob } from "../../format.js";
 import { compareWithPlainDecode, decodeInPieces } from "../shared/base64-pieces-cases.js";
 

@@ -1,5 +1,5 @@
 import { beforeAll, describe, expect, it } from "vitest";
-import { decodeBase64Pieces } from "../../base64-pieces.js";
+import { decodeBase64Pieces } from "../../screen/flows/base64-pieces.js";
 
 // The page side of the host bridge, driven the way the host drives it: requests are read from
 // the message handler, answers and events come through window.__vornBridge.

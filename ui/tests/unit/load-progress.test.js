@@ -1,7 +1,7 @@
 // The status line's progress bar: what share of a load each stage fills, that only a load running
 // longer than SHOW_AFTER_MS shows it, and which of the screen's flows feed it.
 import { describe, expect, it } from "vitest";
-import { LoadProgress, SHOW_AFTER_MS } from "../../screen/load-progress.svelte.js";
+import { LoadProgress, SHOW_AFTER_MS } from "../../screen/flows/load-progress.svelte.js";
 import { LOADING_STATUS, READY_STATUS } from "../../texts.js";
 import {
   deferred,

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { Base64Failure } from "../../base64-pieces.js";
-import { unpackModelFile } from "../../model-file.js";
+import { Base64Failure } from "../../screen/flows/base64-pieces.js";
+import { unpackModelFile } from "../../screen/flows/model-file.js";
 import { MISSING_MODEL_FILE_ERROR, UNREADABLE_MODEL_DATA_ERROR } from "../../texts.js";
 
 // The host's file record as a load takes it: its data is a base64 text, or the bytes (or the

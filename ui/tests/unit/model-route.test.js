@@ -1,7 +1,7 @@
 // The fetch of a model file's bytes from the host's one-time route: one buffer of the file's size,
 // the host's refusal as its text, a file that changed meanwhile, and a load given up.
 import { describe, expect, it } from "vitest";
-import { unpackModelFile } from "../../model-file.js";
+import { unpackModelFile } from "../../screen/flows/model-file.js";
 import { MODEL_FILE_CHANGED_MESSAGE, modelFetchFailedMessage } from "../../viewer/messages.js";
 import { fetchModelRoute, modelRoute } from "../../viewer/model-route.js";
 

@@ -2,7 +2,7 @@
 // says after a save, a cancel or a failure.
 import { describe, expect, it } from "vitest";
 import { encodeBase64 } from "../../format.js";
-import { pictureFileName } from "../../screen/save-picture.js";
+import { pictureFileName } from "../../screen/flows/save-picture.js";
 import { toolForKey } from "../../tools/keys.js";
 import { pictureTool } from "../../tools/picture-tool.js";
 import { toolList } from "../../tools/tool-list.js";

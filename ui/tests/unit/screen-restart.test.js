@@ -3,7 +3,7 @@
 // says so without opening that file by itself.
 import { afterEach, describe, expect, it } from "vitest";
 import { viewRestartedText } from "../../texts.js";
-import { noteLoading } from "../../screen/view-restart.js";
+import { noteLoading } from "../../screen/flows/view-restart.js";
 import { fakeHost, fakeViewer, record, settle, startScreen } from "./fixtures/screen-fakes.js";
 
 afterEach(() => sessionStorage.clear());

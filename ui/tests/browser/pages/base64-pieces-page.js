@@ -1,6 +1,6 @@
 // Puts the decode of base64 in pieces within reach of page.evaluate, with the engine's own
 // decoders: the plain decode of a whole text and the decode of its pieces into one array.
-import { defaultDecodeInto } from "../../../base64-pieces.js";
+import { defaultDecodeInto } from "../../../screen/flows/base64-pieces.js";
 import { compareWithPlainDecode, decodeInPieces } from "../../shared/base64-pieces-cases.js";
 
 // Varied bytes from a fixed seed.

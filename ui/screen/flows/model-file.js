@@ -1,7 +1,7 @@
 import { decodeBase64Pieces } from "./base64-pieces.js";
-import { decodeBase64 } from "./format.js";
-import { MISSING_MODEL_FILE_ERROR, UNREADABLE_MODEL_DATA_ERROR } from "./texts.js";
-import { isModelRoute, modelRoute } from "./viewer/model-route.js";
+import { decodeBase64 } from "../../format.js";
+import { MISSING_MODEL_FILE_ERROR, UNREADABLE_MODEL_DATA_ERROR } from "../../texts.js";
+import { isModelRoute, modelRoute } from "../../viewer/model-route.js";
 
 // The argument of the commands that answer a model file (get_launch_model, read_model_path,
 // open_model_file) that asks for the route of the file's raw bytes in place of its base64.

@@ -2,8 +2,8 @@
 // load's signal, for the route of the file's raw bytes, and unpacks the record; the viewer then
 // fetches the bytes (see viewer/model-route.js). A record that brings the bytes as base64 instead
 // is taken as before, `onProgress` hearing how much of it has come.
-import { markStage } from "../load-marks.js";
-import { BY_ROUTE, modelFileCall, unpackModelFile } from "../model-file.js";
+import { markStage } from "../../load-marks.js";
+import { BY_ROUTE, modelFileCall, unpackModelFile } from "./model-file.js";
 
 // The file at `path`, named by a second launch.
 export const readFromPath = (host, path, onProgress) => async (signal) => {

@@ -1,7 +1,7 @@
 // The question the screen asks the host once started: which file was the program launched with.
-import { markLoadStart, markStage } from "../load-marks.js";
-import { BY_ROUTE, modelFileCall } from "../model-file.js";
-import { freeBuffer } from "../viewer/free-memory.js";
+import { markLoadStart, markStage } from "../../load-marks.js";
+import { BY_ROUTE, modelFileCall } from "./model-file.js";
+import { freeBuffer } from "../../viewer/free-memory.js";
 
 // Resolves to the launch file's record (with the route of its bytes, or the bytes themselves), or
 // to null when there is none or `signal` aborted the question (a newer load took its place); any

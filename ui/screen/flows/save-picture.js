@@ -1,6 +1,6 @@
 // Saving a picture of the view: the viewer draws it, the host asks the user where it goes and
 // writes it.
-import { encodeBase64 } from "../format.js";
+import { encodeBase64 } from "../../format.js";
 
 const DEFAULT_PICTURE_NAME = "view";
 

@@ -2,10 +2,10 @@
 // second launch, choosing a model, and the failures they end in. Components render this state and
 // call these methods; the host bridge and the viewer come in from outside.
 import { tick } from "svelte";
-import { markLoadEnd, markLoadStart, markStage } from "../load-marks.js";
-import { freeBuffer } from "../viewer/free-memory.js";
-import { isModelRefusal } from "../viewer/limits.js";
-import { isModelRoute } from "../viewer/model-route.js";
+import { markLoadEnd, markLoadStart, markStage } from "../../load-marks.js";
+import { freeBuffer } from "../../viewer/free-memory.js";
+import { isModelRefusal } from "../../viewer/limits.js";
+import { isModelRoute } from "../../viewer/model-route.js";
 import {
   IDLE_STATUS,
   LOADING_STATUS,
@@ -13,9 +13,9 @@ import {
   pictureSavedStatus,
   readyStatus,
   viewRestartedText,
-} from "../texts.js";
+} from "../../texts.js";
 import { readDrop } from "./drop-reading.js";
-import { failureMessage, failureTexts } from "../failure-text.js";
+import { failureMessage, failureTexts } from "../../failure-text.js";
 import { askLaunchModel } from "./launch-question.js";
 import { LoadProgress } from "./load-progress.svelte.js";
 import { modelCount } from "./model-entries.js";

@@ -1,7 +1,7 @@
 import { mount } from "svelte";
-import "./styles.css";
+import "../styles.css";
 import App from "./App.svelte";
-import { loadEngine } from "./screen/engine-load.js";
+import { loadEngine } from "./flows/engine-load.js";
 
 // Started before the mount, which it overlaps; the screen awaits the same import.
 loadEngine().catch(() => {});

@@ -1,6 +1,6 @@
 // The reader of the files beside a model opened from a path or dropped from one.
-import { fileExtension } from "../viewer/file-names.js";
-import { createSideFiles } from "../viewer/formats/side-files.js";
+import { fileExtension } from "../../viewer/file-names.js";
+import { createSideFiles } from "../../viewer/formats/side-files.js";
 
 // The formats whose files name other files beside them.
 const NAMES_SIDE_FILES = new Set(["gltf", "glb", "obj"]);

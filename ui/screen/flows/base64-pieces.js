@@ -3,7 +3,7 @@
 // held, nor joined into one string. The text's length and its last characters are known before
 // its first piece (they hold the padding), so the array is made once at its exact size: a buffer
 // made bigger and cut down later would cost a second copy of the file.
-import { freeBuffer } from "./viewer/free-memory.js";
+import { freeBuffer } from "../../viewer/free-memory.js";
 
 // What a decode ends in when the text is no base64 of the size it was announced with: a value, not
 // a throw, so that it reaches whoever asked for the bytes.
