@@ -11,7 +11,7 @@ export function readWithThreeParser(entries, manager) {
   return new ThreeMFLoader(manager).parse(zipSync(entries, { level: 0 }).buffer);
 }
 
-// `unpack`, where given, does the reading's first half (see threemf-unpack.js) another way.
+// `unpack`, where given, does the reading's first half (see formats/threemf/unpack.js) another way.
 export async function threeMfOutcome(bytes, read, unpack) {
   const buffer = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
   try {

@@ -21,7 +21,7 @@ const P_PATH = new TextEncoder().encode("p:path");
 // document type declarations and counted, so a hostile package is refused with a message rather
 // than taking the page's memory. The reader works on those entries; the package is not unzipped
 // again. Once `signal` aborts, the work stops at its next step. `read` turns entries into the
-// build's group; `unpack(buffer)` does the work that needs no DOM (see threemf-unpack.js): by
+// build's group; `unpack(buffer)` does the work that needs no DOM (see threemf/unpack.js): by
 // default here on the page; `offPageUnpacker` hands it to the parse worker.
 export async function parseThreeMf(
   buffer,

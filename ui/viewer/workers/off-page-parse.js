@@ -2,7 +2,7 @@
 // activity indicator keeps turning while they parse. The page hands the file's buffer over, or
 // the host's route of its bytes for the worker to fetch (see model-route.js), and gets the
 // geometry's arrays back, nothing copied; it then makes the scene objects of them. Of a
-// 3MF package the worker does what needs no DOM (see threemf-unpack.js) and hands back the
+// 3MF package the worker does what needs no DOM (see formats/threemf/unpack.js) and hands back the
 // entries and the scanned mesh lists, the page parsing the rest of its XML.
 import { errorFromRecord } from "./error-record.js";
 import { geometryFromRecord } from "./geometry-record.js";

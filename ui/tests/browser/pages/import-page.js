@@ -102,7 +102,7 @@ async function importSummary(name, bytes) {
   }
 }
 
-// The parse worker's half of a reading (see threemf-unpack.js), noting whether the worker took the
+// The parse worker's half of a reading (see formats/threemf/unpack.js), noting whether the worker took the
 // package's buffer; a page without the worker would read it all on the page.
 const inWorker = offPageUnpacker(createOffPageParser({ fromBytes: 0 }));
 async function unpackInWorker(buffer, handedOver) {

@@ -4,7 +4,7 @@
 // (which parts it reads, how ids are shared across parts, which colours and materials it
 // builds, where it throws), since the rest of the viewer and the user's files rely on it. The
 // difference is the work: the vertex and triangle lists are scanned from the bytes into typed
-// arrays (threemf-mesh-scan.js) and only the rest of each model part goes through the XML parser.
+// arrays (vertex-scan.js) and only the rest of each model part goes through the XML parser.
 import { TextureLoader } from "three";
 import { buildItems, buildObjects } from "./object-builder.js";
 import { scanMeshLists } from "./vertex-scan.js";
