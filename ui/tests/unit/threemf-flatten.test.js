@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { unzipSync } from "fflate";
 import { importModel } from "../../viewer/formats/import.js";
-import { flattenThreeMfPackage } from "../../viewer/formats/threemf.js";
+import { flattenEntries } from "../../viewer/formats/threemf/flatten.js";
 import {
   CONTENT_TYPES,
   GEAR,
@@ -13,7 +13,6 @@ import {
   modelXml,
   productionEntries,
   relationships,
-  zipDirectory,
   zipPackage,
   partsAlone,
 } from "./fixtures/threemf.js";
@@ -23,11 +22,10 @@ const packageOf = (entries, options) => buffer(zipPackage(entries, options));
 const decode = (bytes) => new TextDecoder().decode(bytes);
 const parseXml = (bytes) => new DOMParser().parseFromString(decode(bytes), "application/xml");
 
-async function flatten(entries) {
-  const result = await flattenThreeMfPackage(packageOf(entries));
-  if (result === null) return null;
-  const bytes = new Uint8Array(result);
-  return { bytes, entries: unzipSync(bytes), directory: zipDirectory(bytes) };
+// The package's entries as the reader gets them, rewritten; null when they are left as written.
+function flatten(entries) {
+  const flattened = flattenEntries(unzipSync(zipPackage(entries)));
+  return flattened === null ? null : { entries: flattened, names: Object.keys(flattened) };
 }
 
 // The root document's objects and build items as plain records.
@@ -47,14 +45,15 @@ const SIZE = ([x, y, z]) => ({ x, y, z });
 const GEAR_STATS = { vertices: 8, faces: 12, boundingBox: SIZE(GEAR) };
 const SHAFT_STATS = { vertices: 8, faces: 12, boundingBox: SIZE(SHAFT) };
 
-describe("flattenThreeMfPackage on the Production Extension example", () => {
+describe("flattenEntries on the Production Extension example", () => {
   it("renumbers across the package and gathers every object in the root part", async () => {
-    const flat = await flatten(productionEntries());
-    expect(flat.directory).toEqual(
-      ["[Content_Types].xml", "_rels/.rels", "3D/3dmodel.model", "Metadata/thumbnail.png"].map(
-        (name) => ({ name, method: 0 }),
-      ),
-    );
+    const flat = flatten(productionEntries());
+    expect(flat.names).toEqual([
+      "[Content_Types].xml",
+      "_rels/.rels",
+      "3D/3dmodel.model",
+      "Metadata/thumbnail.png",
+    ]);
     const rootText = decode(flat.entries["3D/3dmodel.model"]);
     expect(summary(parseXml(flat.entries["3D/3dmodel.model"]))).toEqual({
       objects: [
@@ -79,7 +78,7 @@ describe("flattenThreeMfPackage on the Production Extension example", () => {
   });
 
   it("finds parts whatever the letter case of p:path", async () => {
-    const flat = await flatten(productionEntries({ path: "/3d/objects/PARTS.MODEL" }));
+    const flat = flatten(productionEntries({ path: "/3d/objects/PARTS.MODEL" }));
     expect(summary(parseXml(flat.entries["3D/3dmodel.model"])).objects[0].components).toEqual([
       "3",
     ]);
@@ -90,7 +89,7 @@ describe("flattenThreeMfPackage on the Production Extension example", () => {
   });
 
   it("keeps a texture relationship of the model relationships and drops the model one", async () => {
-    const flat = await flatten(
+    const flat = flatten(
       productionEntries({
         modelRelationships: [
           { target: "/3D/Objects/parts.model" },
@@ -99,7 +98,7 @@ describe("flattenThreeMfPackage on the Production Extension example", () => {
         ],
       }),
     );
-    expect(flat.directory.map((entry) => entry.name)).toContain("3D/_rels/3dmodel.model.rels");
+    expect(flat.names).toContain("3D/_rels/3dmodel.model.rels");
     const kept = parseXml(flat.entries["3D/_rels/3dmodel.model.rels"]);
     expect([...kept.querySelectorAll("Relationship")].map((r) => r.getAttribute("Target"))).toEqual(
       ["/3D/Texture/wood.png"],
@@ -108,8 +107,8 @@ describe("flattenThreeMfPackage on the Production Extension example", () => {
 
   it("numbers by archive order when the other part comes first", async () => {
     const entries = productionEntries({ partsFirst: true });
-    const flat = await flatten(entries);
-    expect(flat.directory.map((entry) => entry.name)).toEqual([
+    const flat = flatten(entries);
+    expect(flat.names).toEqual([
       "[Content_Types].xml",
       "_rels/.rels",
       "3D/3dmodel.model",
@@ -135,7 +134,7 @@ describe("flattenThreeMfPackage on the Production Extension example", () => {
         'p:path="/x.model" objectid="2"',
       ],
     });
-    const flat = await flatten(entries);
+    const flat = flatten(entries);
     expect(summary(parseXml(flat.entries["3D/3dmodel.model"])).items).toEqual(["1", "2", "3", "2"]);
     expect(decode(flat.entries["3D/3dmodel.model"])).not.toMatch(/p:path/);
     const parts = partsAlone(await importModel("a.3mf", zipPackage(entries)));
@@ -152,7 +151,7 @@ describe("flattenThreeMfPackage on the Production Extension example", () => {
       ],
       items: ['objectid="7"'],
     });
-    const flat = await flatten(entries);
+    const flat = flatten(entries);
     expect(summary(parseXml(flat.entries["3D/3dmodel.model"])).objects.slice(0, 2)).toEqual([
       { id: "1", name: null, components: ["1"] },
       { id: "2", name: null, components: ["9"] },
@@ -166,7 +165,7 @@ describe("flattenThreeMfPackage on the Production Extension example", () => {
       objects: [componentObject(1, ['prod:path="/3D/Objects/parts.model" objectid="1"'])],
       items: ['objectid="1"'],
     });
-    const flat = await flatten(entries);
+    const flat = flatten(entries);
     const root = parseXml(flat.entries["3D/3dmodel.model"]);
     const component = root.querySelector("component");
     expect(component.attributes).toHaveLength(1);
@@ -175,14 +174,14 @@ describe("flattenThreeMfPackage on the Production Extension example", () => {
   });
 });
 
-describe("flattenThreeMfPackage with a single model part", () => {
+describe("flattenEntries with a single model part", () => {
   it("returns null when no component names a part", async () => {
     const entries = [
       ["[Content_Types].xml", CONTENT_TYPES],
       ["_rels/.rels", relationships([{ target: "/3D/3dmodel.model" }])],
       ["3D/3dmodel.model", modelXml({ objects: [meshObject(4, GEAR)], items: ['objectid="4"'] })],
     ];
-    expect(await flatten(entries)).toBeNull();
+    expect(flatten(entries)).toBeNull();
   });
 
   it("returns null when only a build item carries p:path", async () => {
@@ -196,7 +195,7 @@ describe("flattenThreeMfPackage with a single model part", () => {
         }),
       ],
     ];
-    expect(await flatten(entries)).toBeNull();
+    expect(flatten(entries)).toBeNull();
   });
 
   it("renumbers and strips p:path when components name the part itself", async () => {
@@ -214,7 +213,7 @@ describe("flattenThreeMfPackage with a single model part", () => {
       ["_rels/.rels", relationships([{ target: "/3D/3dmodel.model" }])],
       ["3D/3dmodel.model", root],
     ];
-    const flat = await flatten(entries);
+    const flat = flatten(entries);
     const rootText = decode(flat.entries["3D/3dmodel.model"]);
     expect(summary(parseXml(flat.entries["3D/3dmodel.model"]))).toEqual({
       objects: [
@@ -230,13 +229,13 @@ describe("flattenThreeMfPackage with a single model part", () => {
   });
 });
 
-describe("flattenThreeMfPackage with repeated ids in one part", () => {
+describe("flattenEntries with repeated ids in one part", () => {
   it("gives both objects the later number", async () => {
     const entries = productionEntries();
     entries[3][1] = modelXml({
       objects: [meshObject(1, GEAR, "Gear"), meshObject(1, SHAFT, "Shaft")],
     });
-    const flat = await flatten(entries);
+    const flat = flatten(entries);
     expect(summary(parseXml(flat.entries["3D/3dmodel.model"]))).toEqual({
       objects: [
         { id: "1", name: null, components: ["4"] },
@@ -249,7 +248,7 @@ describe("flattenThreeMfPackage with repeated ids in one part", () => {
   });
 });
 
-describe("flattenThreeMfPackage gives up on packages it cannot help", () => {
+describe("flattenEntries gives up on packages it cannot help", () => {
   const parts = productionEntries().filter(([name]) => name.endsWith(".model"));
   const withRels = (rels) => [["_rels/.rels", rels], ...parts];
 
@@ -283,7 +282,7 @@ describe("flattenThreeMfPackage gives up on packages it cannot help", () => {
       ],
     ],
   ])("%s", async (_, entries) => {
-    expect(await flatten(entries)).toBeNull();
+    expect(flatten(entries)).toBeNull();
   });
 
   it("takes the first relationship whose Type contains 3dmodel", async () => {
@@ -292,7 +291,7 @@ describe("flattenThreeMfPackage gives up on packages it cannot help", () => {
       { target: "/3D/3dmodel.model" },
       { target: "/3D/Objects/parts.model" },
     ]);
-    const flat = await flatten([["_rels/.rels", rels], ...parts]);
+    const flat = flatten([["_rels/.rels", rels], ...parts]);
     expect(Object.keys(flat.entries)).toEqual(["_rels/.rels", "3D/3dmodel.model"]);
   });
 });

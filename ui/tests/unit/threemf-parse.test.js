@@ -1,7 +1,9 @@
 import { describe, expect, it } from "vitest";
+import { unzipSync, zipSync } from "fflate";
 import { ThreeMFLoader } from "three/examples/jsm/loaders/3MFLoader.js";
 import { importModel } from "../../viewer/formats/import.js";
-import { flattenThreeMfPackage, parseThreeMf } from "../../viewer/formats/threemf.js";
+import { parseThreeMf } from "../../viewer/formats/threemf.js";
+import { flattenEntries } from "../../viewer/formats/threemf/flatten.js";
 import { text } from "./fixtures/models.js";
 import {
   CONTENT_TYPES,
@@ -24,9 +26,6 @@ const SHAFT_STATS = { vertices: 8, faces: 12, boundingBox: SIZE(SHAFT) };
 
 describe("zip errors", () => {
   it("rejects bytes that are not a zip before the parser is tried", async () => {
-    await expect(flattenThreeMfPackage(buffer(text("not a zip at all")))).rejects.toThrow(
-      /^invalid zip data$/,
-    );
     await expect(importModel("x.3mf", text("not a zip at all"))).rejects.toThrow(
       /^invalid zip data$/,
     );
@@ -58,6 +57,9 @@ describe("parseThreeMf falls back to the package as written", () => {
     ["3D/3dmodel.model", modelXml({ objects: [meshObject(1, GEAR, "Gear")], items })],
     strayPart,
   ];
+  // The package as the reader would see it flattened, zipped again for the plain parser.
+  const flattenedPackage = (original) =>
+    buffer(zipSync(flattenEntries(unzipSync(new Uint8Array(original)))));
   const errorOf = (fn) => {
     try {
       fn();
@@ -69,7 +71,7 @@ describe("parseThreeMf falls back to the package as written", () => {
 
   it("shows the untouched package when the parser rejects the flattened one", async () => {
     const original = packageOf(rootWith(['objectid="1"']));
-    const flattened = await flattenThreeMfPackage(original);
+    const flattened = flattenedPackage(original);
     expect(() => new ThreeMFLoader().parse(flattened)).toThrow();
     const objects = await parseThreeMf(original);
     expect(objects).toHaveLength(1);
@@ -78,7 +80,7 @@ describe("parseThreeMf falls back to the package as written", () => {
 
   it("reports the flattened package's error when both fail", async () => {
     const original = packageOf(rootWith(['objectid="42"']));
-    const flattened = await flattenThreeMfPackage(original);
+    const flattened = flattenedPackage(original);
     const first = errorOf(() => new ThreeMFLoader().parse(flattened));
     const second = errorOf(() => new ThreeMFLoader().parse(original));
     expect(first.message).not.toBe(second.message);

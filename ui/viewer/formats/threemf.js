@@ -1,21 +1,13 @@
 // Reads 3MF packages. Packages that spread their objects over several model parts (the 3MF
-// Production Extension) are first rewritten in memory into one model part, because the 3MF
-// parser shows only the root part's build and resolves object ids in one package-wide table.
+// Production Extension) are first rewritten in memory into one model part (threemf/flatten.js).
 import { loadModule } from "./loaders.js";
-import { refuseDocumentTypes, refuseOversizedBuild } from "./threemf/build-limits.js";
+import { refuseOversizedBuild } from "./threemf/build-limits.js";
+import { flattenEntries } from "./threemf/flatten.js";
 import { readThreeMf } from "./threemf/package-reader.js";
 import { dressSlicerProject } from "./slicers/project.js";
-import { findModelTarget, isModelPart, parseXml, partLookup } from "./threemf/part-names.js";
-import { endOf } from "./threemf/part-outline.js";
 import { threeMfUnit } from "./threemf/model-unit.js";
-import { refuseUnreadableXml } from "./threemf/xml-limits.js";
-import { unpackThreeMf, unzipPackage } from "./threemf/unpack.js";
+import { unpackThreeMf } from "./threemf/unpack.js";
 import { releasingXmlDocuments } from "./threemf/xml-documents.js";
-
-const PRODUCTION_NAMESPACE = "http://schemas.microsoft.com/3dmanufacturing/production/2015/06";
-const PACKAGE_RELATIONSHIPS = /^_rels\/\.rels$/i;
-const MODEL_RELATIONSHIPS = /_rels\/[^/]*\.model\.rels$/i;
-const P_PATH = new TextEncoder().encode("p:path");
 
 // Before the reader sees a package, its entries are unzipped within a budget, searched for
 // document type declarations and counted, so a hostile package is refused with a message rather
@@ -75,139 +67,6 @@ export function offPageUnpacker(offPage, { signal, onProgress } = {}) {
     const parsed = await offPage?.parse("3mf", buffer, { signal, onProgress });
     return parsed?.unpacked ?? unpackOnPage(buffer);
   };
-}
-
-// Returns a new package buffer with a single model part, or null when the package needs no
-// flattening or cannot be flattened.
-export async function flattenThreeMfPackage(buffer) {
-  const entries = await unzipPackage(buffer, await loadModule("zip"));
-  refuseDocumentTypes(entries);
-  refuseUnreadableXml(entries);
-  const flattened = releasingXmlDocuments(() => flattenEntries(entries));
-  return flattened === null ? null : zipStored(flattened);
-}
-
-// The flattened package is stored without compression.
-async function zipStored(entries) {
-  const { zipSync } = await loadModule("zip");
-  const zipped = zipSync(entries, { level: 0 });
-  const whole = zipped.byteOffset === 0 && zipped.byteLength === zipped.buffer.byteLength;
-  return whole ? zipped.buffer : zipped.slice().buffer;
-}
-
-// The entries of the package rewritten with a single model part, or null when the package needs
-// no flattening or cannot be flattened.
-function flattenEntries(entries) {
-  const names = Object.keys(entries);
-
-  const relationshipsName = names.find((name) => PACKAGE_RELATIONSHIPS.test(name));
-  if (relationshipsName === undefined) return null;
-  const rootTarget = findModelTarget(parseXml(entries[relationshipsName]));
-  if (!rootTarget) return null;
-
-  const parts = names.filter(isModelPart);
-  const lookupPart = partLookup(names);
-  const root = lookupPart(rootTarget);
-  if (root === null) return null;
-
-  // A lone model part is only flattened for a "p:path" component, and one that never mentions
-  // the name has none: skip parsing it here, since the reader will read it anyway. The name is
-  // ASCII, so it is looked for in the bytes without decoding them.
-  if (parts.length <= 1 && !parts.some((name) => endOf(entries[name], P_PATH, 0) >= 0)) {
-    return null;
-  }
-  const documents = new Map(parts.map((name) => [name, parseXml(entries[name])]));
-  const crossPart = [...documents.values()].some((document) =>
-    [...document.querySelectorAll("component")].some((component) =>
-      Boolean(component.getAttribute("p:path")),
-    ),
-  );
-  if (parts.length <= 1 && !crossPart) return null;
-
-  const objectsByPart = new Map(
-    parts.map((name) => [name, [...documents.get(name).querySelectorAll("resources > object")]]),
-  );
-  const newIds = numberObjects(objectsByPart);
-  const newIdOf = (part, id) => (part === null ? undefined : newIds.get(part)?.get(id ?? ""));
-
-  const rootDocument = documents.get(root);
-  const rootResources = rootDocument.querySelector("resources");
-  const rootModel = rootDocument.querySelector("model");
-  if (!rootResources || !rootModel) return null;
-
-  for (const [part, objects] of objectsByPart) {
-    for (const object of objects) {
-      object.setAttribute("id", newIdOf(part, object.getAttribute("id")));
-      for (const component of object.querySelectorAll("components > component")) {
-        const path = component.getAttribute("p:path");
-        retarget(component, path ? lookupPart(path) : part, newIdOf);
-        component.removeAttribute("p:path");
-        component.removeAttributeNS(PRODUCTION_NAMESPACE, "path");
-      }
-      if (part !== root) rootResources.appendChild(rootDocument.importNode(object, true));
-    }
-  }
-
-  // A build item that names another part through "p:path" means an object of that part, just as
-  // a component does.
-  for (const item of rootDocument.querySelectorAll("build > item")) {
-    const path = item.getAttribute("p:path");
-    retarget(item, path ? lookupPart(path) : root, newIdOf);
-    item.removeAttribute("p:path");
-  }
-  rootModel.removeAttribute("requiredextensions");
-
-  const flattened = {};
-  for (const name of names) {
-    if (parts.includes(name)) {
-      if (name === root) flattened[name] = serializeXml(rootDocument);
-    } else if (MODEL_RELATIONSHIPS.test(name)) {
-      const kept = withoutModelRelationships(entries[name]);
-      if (kept) flattened[name] = kept;
-    } else {
-      flattened[name] = entries[name];
-    }
-  }
-  return flattened;
-}
-
-// Numbers the objects of all parts 1, 2, 3, ... across the whole package, in part order and then
-// document order; a repeated id within one part keeps the later number.
-function numberObjects(objectsByPart) {
-  const newIds = new Map();
-  let next = 1;
-  for (const [part, objects] of objectsByPart) {
-    const ids = new Map();
-    for (const object of objects) ids.set(object.getAttribute("id") ?? "", String(next++));
-    newIds.set(part, ids);
-  }
-  return newIds;
-}
-
-// Points an element's "objectid" at the new id of that object in the target part; a reference
-// that leads nowhere is left as written.
-function retarget(element, targetPart, newIdOf) {
-  const newId = newIdOf(targetPart, element.getAttribute("objectid"));
-  if (newId !== undefined) element.setAttribute("objectid", newId);
-}
-
-// The flattened package has no other model parts, so relationships to them go; the rest (such as
-// textures) stay. Returns null when nothing is left.
-function withoutModelRelationships(bytes) {
-  const document = parseXml(bytes);
-  const relationships = [...document.querySelectorAll("Relationship")];
-  let kept = relationships.length;
-  for (const relationship of relationships) {
-    if ((relationship.getAttribute("Target") ?? "").toLowerCase().endsWith(".model")) {
-      relationship.remove();
-      kept--;
-    }
-  }
-  return kept > 0 ? serializeXml(document) : null;
-}
-
-function serializeXml(document) {
-  return new TextEncoder().encode(new XMLSerializer().serializeToString(document));
 }
 
 // Returns the build items' objects; an item without triangles has no children and is left out.

@@ -29,7 +29,7 @@ export async function unpackThreeMf(buffer, zip, { scan = false } = {}) {
   return { entries, tally, scanned };
 }
 
-export function unzipPackage(buffer, zip) {
+function unzipPackage(buffer, zip) {
   const bytes = new Uint8Array(buffer);
   const budget = unzipBudget(bytes.length);
   return unzipWithinBudgetNatively(
