@@ -2,7 +2,7 @@
 // status, once the model is shown and nothing went wrong.
 import { linesBuiltNote, readyStatus } from "../texts.js";
 
-export const SLOW_LINES_SECONDS = 0.5;
+const SLOW_LINES_SECONDS = 0.5;
 
 export function noteSlowLines(screen, seconds, mode) {
   if (seconds <= SLOW_LINES_SECONDS || screen.isLoading || screen.errorText) return;

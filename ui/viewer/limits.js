@@ -7,7 +7,7 @@
 // deflates about 4 to 15 times and textures hardly at all, so 200 leaves an honest package far
 // inside the limit, while a zip bomb (deflate reaches about 1000) is stopped at a fifth of its
 // size.
-export const UNZIP_RATIO = 200;
+const UNZIP_RATIO = 200;
 
 // A package that small may unpack to this much anyway: a tiny file of very regular XML is no
 // threat at this size, and the floor keeps it from being refused for its compression alone.
@@ -60,9 +60,9 @@ export const MAX_REFERENCE_LENGTH = 4_096;
 // is made of zeros, and a sparse one is copied before its values are put in. Their counts are
 // declared, so a tiny file can ask for gigabytes; the budget follows the file's size as the
 // unzip budget does, with a floor for small honest files that use them.
-export const GLTF_UNBACKED_RATIO = 64;
-export const GLTF_UNBACKED_FLOOR_BYTES = 64 * 1024 * 1024;
-export const GLTF_UNBACKED_CAP_BYTES = 1024 * 1024 * 1024;
+const GLTF_UNBACKED_RATIO = 64;
+const GLTF_UNBACKED_FLOOR_BYTES = 64 * 1024 * 1024;
+const GLTF_UNBACKED_CAP_BYTES = 1024 * 1024 * 1024;
 
 // Corners of one OBJ face. The face becomes a fan of triangles around its first corner; a
 // polygon of a few hundred corners is already unusual, and one of 200,000 kept the page busy

@@ -1,12 +1,9 @@
 import { describe, expect, it } from "vitest";
 import { Group } from "three";
-import {
-  fileExtension,
-  importModel,
-  isSupportedFile,
-  NON_NUMERIC_COORDINATES_MESSAGE,
-  supportedExtensions,
-} from "../../viewer/formats/import.js";
+import { supportedExtensions } from "../../formats.js";
+import { fileExtension, isSupportedFile } from "../../viewer/file-names.js";
+import { importModel } from "../../viewer/formats/import.js";
+import { NON_NUMERIC_COORDINATES_MESSAGE } from "../../viewer/messages.js";
 import {
   BOX_QUADS,
   asciiPly,

@@ -8,9 +8,9 @@ import {
   MeshStandardMaterial,
   Texture,
 } from "three";
+import { createDefaultMaterial } from "../../viewer/formats/default-material.js";
 import {
   computeModelStats,
-  createDefaultMaterial,
   disposeParts,
   exactArrayBuffer,
   makeModelPart,

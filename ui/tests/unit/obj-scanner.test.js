@@ -4,8 +4,8 @@
 import { describe, expect, it } from "vitest";
 import { OBJLoader } from "three/examples/jsm/loaders/OBJLoader.js";
 import { scanSimpleObj } from "../../viewer/formats/obj-scanner.js";
-import { importModel, NON_NUMERIC_COORDINATES_MESSAGE } from "../../viewer/formats/import.js";
-import { MISSING_VERTEX_MESSAGE } from "../../viewer/messages.js";
+import { importModel } from "../../viewer/formats/import.js";
+import { MISSING_VERTEX_MESSAGE, NON_NUMERIC_COORDINATES_MESSAGE } from "../../viewer/messages.js";
 import { boxObj, text } from "./fixtures/models.js";
 
 const encode = (source) => new TextEncoder().encode(source);

@@ -24,7 +24,7 @@ export function declarationsCheck(parser, fileBytes) {
 
 // Throws a refusal when the glTF `json` declares more than it may; `binBytes` is the length of a
 // GLB file's binary chunk, `fileBytes` the file's size.
-export function checkGltfDeclarations(json, binBytes, fileBytes) {
+function checkGltfDeclarations(json, binBytes, fileBytes) {
   if (json === null || typeof json !== "object") return;
   checkReferences(json);
   const buffers = list(json.buffers).map((entry, index) => bufferBytes(entry, index, binBytes));

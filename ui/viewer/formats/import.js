@@ -21,15 +21,6 @@ import {
 import { fileExtension } from "../file-names.js";
 import { offPageUnpacker, parseThreeMf } from "./threemf.js";
 import { placedCopies, wholeBuildPart } from "./whole-build.js";
-import { supportedExtensions } from "../../formats.js";
-
-export { NON_NUMERIC_COORDINATES_MESSAGE };
-
-export { supportedExtensions };
-
-export { createDefaultMaterial };
-
-export { fileExtension, isSupportedFile } from "../file-names.js";
 
 // `manager` (a three.js LoadingManager) hears of the textures that finish loading after the
 // import has returned, so that the view can show them. Once `signal` aborts (a newer file took
@@ -115,7 +106,7 @@ const PARSERS = {
   glb: parseGltf,
 };
 
-export async function parseByExtension(
+async function parseByExtension(
   extension,
   bytes,
   manager,
@@ -256,7 +247,7 @@ function meshOf(geometry, name) {
   return mesh;
 }
 
-export function applyDefaultMaterials(group) {
+function applyDefaultMaterials(group) {
   group.traverse((node) => {
     if (!node.isMesh) return;
     node.material = createDefaultMaterial();

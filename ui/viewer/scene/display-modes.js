@@ -56,7 +56,7 @@ export function applyDisplayMode(object, mode, store, { build = true } = {}) {
 }
 
 // The meshes of the model itself, without the line sets hung under them.
-export function surfaceMeshes(object) {
+function surfaceMeshes(object) {
   const meshes = [];
   object.traverse((node) => {
     if (node.isMesh && node.geometry?.getAttribute("position")) meshes.push(node);

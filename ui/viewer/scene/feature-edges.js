@@ -9,7 +9,7 @@ import { BufferAttribute, BufferGeometry } from "three";
 import { freeBuffer } from "../free-memory.js";
 import { packedPositions } from "../packed-positions.js";
 
-export const CREASE_ANGLE_DEGREES = 30;
+const CREASE_ANGLE_DEGREES = 30;
 
 // Index pairs (into the position attribute) of the edges to draw. `creaseAngle` in degrees;
 // `everyEdge` gives every side of every triangle instead, for a wireframe.

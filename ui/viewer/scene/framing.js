@@ -2,7 +2,7 @@
 // on the floor grid centred over the origin, and puts the camera in front of it, slightly above.
 import { Box3, Vector3 } from "three";
 
-export const FRAMED_SIZE = 3.8;
+const FRAMED_SIZE = 3.8;
 const SCALING_GUARD = 1;
 const CAMERA_SIZE_GUARD = 2;
 const NEAR_RATIO = 1 / 1000;

@@ -9,7 +9,7 @@
 // is left of the decay adds up to less than a twentieth of a pixel on a 2000-pixel-high view.
 import { Vector3 } from "three";
 
-export const SETTLED_STEP = 1e-6;
+const SETTLED_STEP = 1e-6;
 
 // Returns update(), which updates the controls and returns true while the camera still moves.
 export function createOrbitMotion(camera, controls) {

@@ -18,10 +18,10 @@ import { PICTURE_SCALES } from "../choices.js";
 // Edges of the view stay smooth in the picture as they are on screen.
 const SAMPLES = 4;
 
-export const pictureTooLargeMessage = (width, height, limit) =>
+const pictureTooLargeMessage = (width, height, limit) =>
   `A picture of ${width} × ${height} pixels is larger than this system's graphics can draw ` +
   `(at most ${limit} pixels a side).`;
-export const PICTURE_NOT_ENCODED_MESSAGE = "The picture could not be made into a PNG.";
+const PICTURE_NOT_ENCODED_MESSAGE = "The picture could not be made into a PNG.";
 
 // The picture's size in pixels: the view's drawing buffer (its size on screen in device pixels)
 // times `scale`.

@@ -20,7 +20,7 @@ import { writeSeeThroughDepth } from "./see-through.js";
 import { createShaderWarmUp } from "./shader-warm-up.js";
 import { createViewTools } from "./view-tools.js";
 
-export const MODEL_NOT_FOUND_MESSAGE = "Model not found";
+const MODEL_NOT_FOUND_MESSAGE = "Model not found";
 export const WEBGL_UNAVAILABLE_MESSAGE =
   "The 3D view could not start because this system offers no WebGL graphics.";
 export const LOAD_SUPERSEDED_MESSAGE = "A newer file was opened before this one finished loading.";

@@ -3,7 +3,7 @@
 import { collectMeshData } from "./measure-data.js";
 import { measureMeshes, triangleCount } from "../workers/mesh-measures.js";
 
-export const WORKER_TRIANGLES = 200_000;
+const WORKER_TRIANGLES = 200_000;
 
 function startWorker() {
   return new Worker(new URL("../workers/measures-worker.js", import.meta.url), { type: "module" });

@@ -4,7 +4,7 @@
 import { Raycaster, Vector2, Vector3 } from "three";
 import { nearestWithin, toPixel } from "./snapping.js";
 
-export const SNAP_PIXELS = 8;
+const SNAP_PIXELS = 8;
 
 // `pixel` is the pointer on the canvas in CSS pixels, `size` the canvas's { width, height }.
 // Returns a point in view coordinates, or null when nothing of the part is there.

@@ -10,7 +10,7 @@ import { PARSER_STOPPED_MESSAGE } from "../messages.js";
 import { isModelRoute } from "../model-route.js";
 
 // Smaller files parse on the page in a few milliseconds, less than a worker's round trip.
-export const OFF_PAGE_FROM_BYTES = 1024 * 1024;
+const OFF_PAGE_FROM_BYTES = 1024 * 1024;
 
 const FORMATS = new Set(["stl", "ply", "obj", "3mf"]);
 

@@ -60,7 +60,7 @@ export function dressSlicerProject(group, entries) {
 }
 
 // The slicer settings of the package, or null when it has none.
-export function readSlicerProject(entries) {
+function readSlicerProject(entries) {
   const byName = new Map(Object.keys(entries).map((name) => [name.toLowerCase(), name]));
   const text = (name) =>
     byName.has(name) ? new TextDecoder().decode(entries[byName.get(name)]) : null;

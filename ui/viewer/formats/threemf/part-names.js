@@ -31,6 +31,6 @@ export function parseXml(bytes) {
   return parseXmlText(new TextDecoder().decode(bytes));
 }
 
-export function parseXmlText(text) {
+function parseXmlText(text) {
   return new DOMParser().parseFromString(text, "application/xml");
 }
