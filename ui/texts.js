@@ -1,9 +1,9 @@
 // Every text the screen shows, in one place.
 import { extensionListText } from "./formats.js";
-import { VERSION } from "./version.js";
 
 export const PRODUCT_NAME = "VORN 3D Viewer";
-export const VERSION_LINE = `Version ${VERSION}`;
+// The product's version, handed to the build from the host's CMake project (see vite.config.js).
+export const VERSION_LINE = `Version ${import.meta.env.VORN_VERSION}`;
 
 export const IDLE_STATUS = "Drop a model or open a file";
 export const LOADING_STATUS = "Loading model";

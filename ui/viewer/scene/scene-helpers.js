@@ -1,4 +1,5 @@
-// The fixed contents of the view's scene beside the model: the floor grid, the axes and the lights.
+// The fixed contents of the view's scene beside the model: the floor grid, the axes and the lights;
+// and the depth that see-through surfaces of a model write so that they hide the grid and the axes.
 import { AxesHelper, Color, DirectionalLight, GridHelper, HemisphereLight } from "three";
 
 // The grid and the axes are drawn after everything of the model, glass and see-through surfaces
@@ -22,4 +23,17 @@ export function createSceneHelpers(colors) {
   const fill = new DirectionalLight(0xbfd7ff, 1.1);
   fill.position.set(-4, 2, -3);
   return [grid, axes, sky, key, fill];
+}
+
+// See-through surfaces hide what is behind them from the view's floor grid and axes, which are
+// drawn after the model: the glTF loader lets a blended surface leave the depth buffer alone, so
+// it writes its depth here. The surface itself still shows what of the model lies behind it,
+// which is drawn before it, back to front.
+export function writeSeeThroughDepth(root) {
+  root.traverse((node) => {
+    const materials = Array.isArray(node.material) ? node.material : [node.material];
+    for (const material of materials) {
+      if (material?.transparent && !material.depthWrite) material.depthWrite = true;
+    }
+  });
 }

@@ -15,8 +15,7 @@ import { createFrameRequests } from "./frame-requests.js";
 import { disposeParts, importModel } from "../formats/import.js";
 import { createOffPageParser } from "../workers/off-page-parse.js";
 import { createOrbitMotion } from "./orbit-motion.js";
-import { createSceneHelpers } from "./scene-helpers.js";
-import { writeSeeThroughDepth } from "./see-through.js";
+import { createSceneHelpers, writeSeeThroughDepth } from "./scene-helpers.js";
 import { createShaderWarmUp } from "./shader-warm-up.js";
 import { createViewTools } from "./view-tools.js";
 
