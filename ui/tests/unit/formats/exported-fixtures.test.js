@@ -1,0 +1,16 @@
+import { describe, expect, it } from "vitest";
+import { importModel } from "../../../viewer/formats/import.js";
+import { EXPORTED_FIXTURES } from "../fixtures/exported.js";
+import { partsAlone } from "../fixtures/threemf.js";
+
+// The host's thumbnailer is tested against these stats, so they must be what the viewer shows for
+// each part (a several-part file's whole-build entry is not one of them).
+describe("fixtures shared with the thumbnailer", () => {
+  it.each(EXPORTED_FIXTURES.map((fixture) => [fixture.file, fixture]))(
+    "%s imports with the listed stats",
+    async (file, fixture) => {
+      const parts = await importModel(file, fixture.bytes());
+      expect(partsAlone(parts).map((part) => part.stats)).toEqual(fixture.parts);
+    },
+  );
+});
