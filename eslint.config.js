@@ -1,4 +1,4 @@
-// Lint rules for the UI, its tests, the benchmarks and the sample generator.
+// Lint rules for the UI, its tests, the test kit, the benchmarks and the sample generator.
 import js from "@eslint/js";
 import svelte from "eslint-plugin-svelte";
 import globals from "globals";
@@ -57,9 +57,10 @@ export default [
     },
   },
   {
-    // Tests, benchmarks and tools run in Node and hand functions to the browser page.
+    // Tests, the test kit, benchmarks and tools run in Node and hand functions to the browser page.
     files: [
       "ui/tests/**",
+      "testkit/**",
       "bench/**",
       "samples/**",
       "scripts/**",

@@ -1,13 +1,13 @@
 // Measures how long the display modes take to build their lines for a big model: the 2-million-
-// triangle STL and GLB of the open benchmarks (bench/model_files.py) are loaded through the real
-// viewport in headless Chromium, and the time of the first switch to "shaded with edges" and to
-// "wireframe" is printed, together with the number of lines built. A second switch costs nothing:
-// the lines are kept per part.
+// triangle STL and GLB of the open benchmarks (testkit/program/model_cache.py) are loaded through
+// the real viewport in headless Chromium, and the time of the first switch to "shaded with edges"
+// and to "wireframe" is printed, together with the number of lines built. A second switch costs
+// nothing: the lines are kept per part.
 //
 //   node bench/edges.mjs [CACHE_FOLDER] [NAME ...]    (default build-bench/models, stl-100mb glb-36mb)
 import { execFileSync } from "node:child_process";
 import { readFile } from "node:fs/promises";
-import { launchChromium, startViteServer } from "../ui/tests/browser/harness.js";
+import { TESTBED_PAGE, launchChromium, startViteServer } from "../testkit/browser/harness.js";
 
 const folder = process.argv[2] ?? "build-bench/models";
 const names = process.argv.length > 3 ? process.argv.slice(3) : ["stl-100mb", "glb-36mb"];
@@ -15,8 +15,8 @@ const started = performance.now();
 const progress = (text) =>
   console.error(`[${((performance.now() - started) / 1000).toFixed(1)} s] ${text}`);
 
-// `model_files.py` prints one line per file: name, size, triangles and the path last.
-const listing = execFileSync("python3", ["bench/model_files.py", folder, ...names], {
+// `model_cache.py` prints one line per file: name, size, triangles and the path last.
+const listing = execFileSync("python3", ["testkit/program/model_cache.py", folder, ...names], {
   encoding: "utf8",
   stdio: ["ignore", "pipe", "inherit"],
 });
@@ -49,7 +49,7 @@ try {
     const page = await browser.context.newPage();
     page.on("crash", () => console.error("the page crashed"));
     await page.setViewportSize({ width: 1200, height: 800 });
-    await page.goto(`${server.url}/tests/browser/pages/viewer.html`);
+    await page.goto(`${server.url}${TESTBED_PAGE}`);
     await page.waitForFunction(() => window.testbedReady === true);
     progress(`loading ${file.name}`);
     const result = await page.evaluate(async ({ name, path }) => {

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Time to build the lines of the display modes in the real program (WebKitGTK's JavaScriptCore):
-the program, a probe build, opens the 2-million-triangle STL and GLB of bench/model_files.py, the
-display-mode key is pressed for real, and the time the page itself reports in its status line
-("edges built in N s", said for any build over half a second) is printed beside the seconds from
-the key press until that note showed.
+the program, a probe build, opens the 2-million-triangle STL and GLB of the model cache
+(testkit/program/model_cache.py), the display-mode key is pressed for real, and the time the page
+itself reports in its status line ("edges built in N s", said for any build over half a second)
+is printed beside the seconds from the key press until that note showed.
 
   bench/edges_program.py --program build-test/src/platform/gtk/vorn-3d-viewer [--cache FOLDER]
 """
@@ -14,9 +14,10 @@ import sys
 import time
 from pathlib import Path
 
-import model_files
-import viewer_session
-from viewer_session import harness
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "testkit" / "program"))
+import model_cache  # noqa: E402
+import viewer_session  # noqa: E402
+from viewer_session import harness  # noqa: E402
 
 NOTE = re.compile(r"(edges|wireframe) built in ([0-9.]+) s")
 
@@ -28,7 +29,7 @@ def main():
     parser.add_argument("names", nargs="*", default=["stl-100mb", "glb-36mb"])
     args = parser.parse_args()
     viewer_session.use_program(args.program)
-    paths = model_files.ensure(args.cache, args.names, log=lambda text: print(text, file=sys.stderr))
+    paths = model_cache.ensure(args.cache, args.names, log=lambda text: print(text, file=sys.stderr))
     rows = []
     with harness.Desktop("bench-edges") as desktop:
         for name, path in paths.items():

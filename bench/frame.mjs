@@ -3,7 +3,7 @@
 // the average time per frame is printed, both as paced by animation frames and as raw render calls.
 //
 //   node bench/frame.mjs [triangles] [frames]
-import { launchChromium, startViteServer } from "../ui/tests/browser/harness.js";
+import { TESTBED_PAGE, launchChromium, startViteServer } from "../testkit/browser/harness.js";
 import { modelRoute, sheetStl } from "./sheet-stl.mjs";
 
 const triangles = Number(process.argv[2] ?? 2_000_000);
@@ -23,7 +23,7 @@ try {
     if (message.text().startsWith("bench:")) progress(message.text().slice(7));
   });
   await page.setViewportSize({ width: 1200, height: 800 });
-  await page.goto(`${server.url}/tests/browser/pages/viewer.html`);
+  await page.goto(`${server.url}${TESTBED_PAGE}`);
   await page.waitForFunction(() => window.testbedReady === true);
   await page.evaluate(() => {
     const container = document.getElementById("viewport");

@@ -8,7 +8,7 @@ import { build } from "vite";
 import { mkdtemp, readFile, readdir, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { repoRoot, serveDirectory } from "../ui/tests/browser/harness.js";
+import { repoRoot, serveDirectory } from "../testkit/browser/harness.js";
 
 const KINDS = [
   "stl-100mb",

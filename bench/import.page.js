@@ -6,7 +6,7 @@ import {
   PRODUCTION_NS,
   relationships,
   zipPackage,
-} from "../ui/tests/unit/fixtures/threemf.js";
+} from "../testkit/models/threemf.js";
 
 const encoder = new TextEncoder();
 

@@ -4,7 +4,7 @@
 // medians are printed, and the page's longest stall between frames while the worker runs.
 //
 //   node bench/measures.mjs [triangles] [runs]
-import { launchChromium, startViteServer } from "../ui/tests/browser/harness.js";
+import { TESTBED_PAGE, launchChromium, startViteServer } from "../testkit/browser/harness.js";
 import { modelRoute, sheetStl } from "./sheet-stl.mjs";
 
 const triangles = Number(process.argv[2] ?? 2_000_000);
@@ -15,7 +15,7 @@ const server = await startViteServer({ plugins: [modelRoute(stl)] });
 const browser = await launchChromium();
 try {
   const page = await browser.context.newPage();
-  await page.goto(`${server.url}/tests/browser/pages/viewer.html`);
+  await page.goto(`${server.url}${TESTBED_PAGE}`);
   await page.waitForFunction(() => window.testbedReady === true);
   const result = await page.evaluate(async (runs) => {
     const { testbed } = window;

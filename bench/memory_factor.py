@@ -22,7 +22,7 @@ import threading
 import time
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "host" / "tests" / "e2e"))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "testkit" / "program"))
 import harness  # noqa: E402
 import process_tree  # noqa: E402
 from threemf_package import threemf_package  # noqa: E402

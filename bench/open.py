@@ -13,7 +13,7 @@ a window already running, until its pixels are on the screen, beside f3d's cold 
 
 Without --program it builds a release-optimised program with the test probe into build-bench/
 (the probe is how the marks are read; it adds a socket and nothing else). The model files are
-made by bench/model_files.py into the cache folder (default ~/.cache/vorn-bench).
+made by testkit/program/model_cache.py into the cache folder (default ~/.cache/vorn-bench).
 
 Beside the cube, each run also starts bench/webkit_floor.c (compiled into the cache folder): the
 least a WebKitGTK 6.0 program does to draw one WebGL frame in a 1200x800 window, timed the same
@@ -36,10 +36,9 @@ import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[1]
-sys.path.insert(0, str(ROOT / "host" / "tests" / "e2e"))
-sys.path.insert(0, str(ROOT / "bench"))
+sys.path.insert(0, str(ROOT / "testkit" / "program"))
 
-import model_files  # noqa: E402
+import model_cache  # noqa: E402
 import process_tree  # noqa: E402
 import screen_time  # noqa: E402
 import webkit_floor  # noqa: E402
@@ -370,7 +369,7 @@ def main():
     rows = [row for row in ROWS if not args.names or row[0] in args.names]
     program = (args.program or build_program()).resolve()
     needed = list(dict.fromkeys(name for row in rows for name in row if name != "f3d"))
-    paths = model_files.ensure(args.cache, needed, log=lambda text: print(text, file=sys.stderr))
+    paths = model_cache.ensure(args.cache, needed, log=lambda text: print(text, file=sys.stderr))
 
     floor_program = webkit_floor.build(args.cache) if FLOOR_BESIDE in needed else None
     watch_program = screen_time.build(args.cache)
@@ -467,11 +466,11 @@ def main():
             ref_seconds = median([r[0] for r in theirs[name]])
             ref_peak = median([r[1] for r in theirs[name]])
         else:
-            ref_label = f"ours, {model_files.BY_NAME[reference].label}"
+            ref_label = f"ours, {model_cache.BY_NAME[reference].label}"
             ref_seconds = median([r[2]["on-screen"] / 1000 for r in ours[reference]
                                   if "on-screen" in r[2]])
             ref_peak = median([r[1] for r in ours[reference]])
-        print(f"| {model_files.BY_NAME[name].label} | {seconds:.2f} s | {screen:.2f} s | "
+        print(f"| {model_cache.BY_NAME[name].label} | {seconds:.2f} s | {screen:.2f} s | "
               f"{ref_seconds:.2f} s ({ref_label}) | {screen / ref_seconds:.2f}x | "
               f"{peak / 1e6:.0f} MB | {ref_peak / 1e6:.0f} MB | {peak / ref_peak:.2f}x |")
     if any(warm.values()):
@@ -483,7 +482,7 @@ def main():
             drawn = median([r[0] for r in warm[name]])
             screen = median([r[1] for r in warm[name]])
             ref_seconds = median([r[0] for r in theirs[name]])
-            print(f"| {model_files.BY_NAME[name].label} | {drawn:.2f} s | {screen:.2f} s | "
+            print(f"| {model_cache.BY_NAME[name].label} | {drawn:.2f} s | {screen:.2f} s | "
                   f"{ref_seconds:.2f} s | {screen / ref_seconds:.2f}x |")
 
     print(f"\nstages inside the viewer, ms from process start (median of {args.runs}); stall: the "

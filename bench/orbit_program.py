@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Frame time while a big model is orbited in the real program (WebKitGTK, the machine's GL):
-the program, a probe build, opens the 2-million-triangle STL of bench/model_files.py, the mouse
-drags across the view for real (xdotool, the left button held) for a few seconds, and the time
-between frames is printed twice: between the page's animation frames during the drag, and
-between the new pictures of the window that reached the X screen (bench/screen_watch.c).
+the program, a probe build, opens the 2-million-triangle STL of the model cache
+(testkit/program/model_cache.py), the mouse drags across the view for real (xdotool, the left
+button held) for a few seconds, and the time between frames is printed twice: between the page's
+animation frames during the drag, and between the new pictures of the window that reached the X
+screen (bench/screen_watch.c).
 
   bench/orbit_program.py --program build-bench/src/platform/gtk/vorn-3d-viewer [--seconds 8]
                          [--cache FOLDER] [NAME ...]
@@ -16,10 +17,11 @@ import sys
 import time
 from pathlib import Path
 
-import model_files
-import screen_time
-import viewer_session
-from viewer_session import harness
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "testkit" / "program"))
+import model_cache  # noqa: E402
+import screen_time  # noqa: E402
+import viewer_session  # noqa: E402
+from viewer_session import harness  # noqa: E402
 
 WINDOW_NAME = "VORN 3D Viewer"
 # One step of the drag: the pointer moves this many pixels every STEP_SECONDS, fast enough that
@@ -106,7 +108,7 @@ def main():
     parser.add_argument("names", nargs="*", default=["stl-100mb"])
     args = parser.parse_args()
     viewer_session.use_program(args.program)
-    paths = model_files.ensure(args.cache, args.names, log=lambda text: print(text, file=sys.stderr))
+    paths = model_cache.ensure(args.cache, args.names, log=lambda text: print(text, file=sys.stderr))
     rows = []
     with harness.Desktop("bench-orbit") as desktop:
         watch_program = screen_time.build(desktop.folder / "watch")

@@ -17,10 +17,11 @@ import tempfile
 import time
 from pathlib import Path
 
-import process_tree
-import viewer_session
-from transfer import write_sheet_stl
-from viewer_session import harness
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "testkit" / "program"))
+import process_tree  # noqa: E402
+import viewer_session  # noqa: E402
+from transfer import write_sheet_stl  # noqa: E402
+from viewer_session import harness  # noqa: E402
 
 MB = 1024 * 1024
 

@@ -1,5 +1,5 @@
 // The big model of the page benchmarks, made in memory.
-import { binaryStl } from "../ui/tests/unit/fixtures/models.js";
+import { binaryStl } from "../testkit/models/models.js";
 
 // A wavy sheet of small triangles on a square grid: lots of distinct, visible faces.
 export function sheetStl(count) {

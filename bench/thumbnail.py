@@ -22,8 +22,8 @@ import tempfile
 import time
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-import model_files  # noqa: E402
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "testkit" / "program"))
+import model_cache  # noqa: E402
 
 FILES = ["cube-stl", "stl-25mb", "stl-100mb", "glb-36mb", "obj-18mb", "3mf-200"]
 SIZE = 256
@@ -65,7 +65,7 @@ def main() -> int:
     args = parser.parse_args()
     f3d = shutil.which("f3d")
     args.out.mkdir(parents=True, exist_ok=True)
-    paths = model_files.ensure(args.cache, FILES, log=lambda text: print(text, file=sys.stderr))
+    paths = model_cache.ensure(args.cache, FILES, log=lambda text: print(text, file=sys.stderr))
 
     rows = []
     with Display() as display:
@@ -97,7 +97,7 @@ def main() -> int:
     print(header)
     print("-" * len(header))
     for name, path, ours, ours_status, ours_out, theirs, theirs_status, f3d_out in rows:
-        label = model_files.BY_NAME[name].label
+        label = model_cache.BY_NAME[name].label
         ours_t = statistics.median(t for t, _, _ in ours)
         ours_c = statistics.median(c for _, c, _ in ours)
         ours_m = max(m for _, _, m in ours) / 1e6

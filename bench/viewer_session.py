@@ -1,5 +1,5 @@
-"""The real program for the benchmarks: started on a private desktop through the end-to-end
-tests' harness, fed by second launches, and read through the test-build probe until the screen
+"""The real program for the benchmarks: started on a private desktop through the test kit's
+harness, fed by second launches, and read through the test-build probe until the screen
 shows a file as loaded."""
 
 import os
@@ -8,8 +8,8 @@ import sys
 import time
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "host" / "tests" / "e2e"))
-import harness  # noqa: E402  (the end-to-end tests' own desktop and probe)
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "testkit" / "program"))
+import harness  # noqa: E402  (the kit's desktop and probe, which the end-to-end tests use too)
 
 LOAD_TIMEOUT = 300.0
 

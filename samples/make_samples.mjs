@@ -10,13 +10,8 @@
 import { writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { binaryStl } from "../ui/tests/unit/fixtures/models.js";
-import {
-  CONTENT_TYPES,
-  CORE_NS,
-  relationships,
-  zipPackage,
-} from "../ui/tests/unit/fixtures/threemf.js";
+import { binaryStl } from "../testkit/models/models.js";
+import { CONTENT_TYPES, CORE_NS, relationships, zipPackage } from "../testkit/models/threemf.js";
 
 const outDir = process.argv[2] ?? dirname(fileURLToPath(import.meta.url));
 

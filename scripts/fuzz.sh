@@ -45,7 +45,7 @@ fi
 # two bytes pick the extension and the picture's size).
 fixtures=$cache/fixtures
 if [ ! -f "$fixtures/stats.txt" ] && [ -d node_modules ]; then
-  node host/tests/thumbnail/export_fixtures.mjs "$fixtures" >/dev/null || true
+  node testkit/models/write-exported.mjs "$fixtures" >/dev/null || true
 fi
 seed_dirs() {
   local target=$1 extension

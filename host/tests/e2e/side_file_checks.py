@@ -15,7 +15,7 @@ SECRET_PNG_STATUS = "Ready · 1 texture missing ({})"
 
 def write_fixtures(folder):
     """The side-file models of the repository's generator, written into `folder`."""
-    generator = harness.source_dir() / "ui" / "tests" / "unit" / "fixtures" / "write-side-files.mjs"
+    generator = harness.source_dir() / "testkit" / "models" / "write-side-files.mjs"
     subprocess.run(["node", str(generator), str(folder)], check=True, timeout=120)
 
 

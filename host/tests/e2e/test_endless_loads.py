@@ -2,7 +2,7 @@
 declaring accessors and buffers far past its bytes, a glTF and an OBJ naming thousands of side
 files or a side file of megabytes, one OBJ face of 200,000 corners, a 3MF whose XML nests a
 hundred thousand levels and a slicer project listing a million plates. Each is written by our
-own generator (ui/tests/unit/fixtures/write-endless-loads.mjs) and second-launched into the
+own generator (testkit/models/write-endless-loads.mjs) and second-launched into the
 running window; each load ends with its message within its bound of time and memory, and the
 window then opens the next file. The time and peak memory of each are printed."""
 
@@ -10,15 +10,12 @@ import json
 import re
 import shutil
 import subprocess
-import sys
 import time
 
 import harness
+import process_tree
 from model_files import binary_stl, box_triangles
 from screen_reader import launch_again, shown, wait_screen
-
-sys.path.insert(0, str(harness.source_dir() / "bench"))
-import process_tree  # noqa: E402
 
 MB = 1024 ** 2
 MEMORY_BOUND_MB = 1024  # above the memory at rest; the files themselves are at most 6 MB
@@ -74,7 +71,7 @@ class EndlessLoads(harness.ViewerSuite):
         wait_screen(cls.viewer, shown("box.stl"), "the launch model")
         cls.folder = cls.desktop.folder / "hostile"
         cls.folder.mkdir()
-        writer = harness.source_dir() / "ui/tests/unit/fixtures/write-endless-loads.mjs"
+        writer = harness.source_dir() / "testkit/models/write-endless-loads.mjs"
         written = subprocess.run([shutil.which("node") or "node", str(writer), str(cls.folder)],
                                  check=True, capture_output=True, text=True, timeout=300)
         cls.names = json.loads(written.stdout)

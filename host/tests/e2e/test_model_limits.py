@@ -7,7 +7,6 @@ next file. The peak memory of each is printed."""
 
 import re
 import struct
-import sys
 import time
 import unittest
 import zlib
@@ -15,10 +14,8 @@ from pathlib import Path
 
 import harness
 from model_files import binary_stl, box_triangles
+from process_tree import PeakSampler
 from screen_reader import launch_again, shown, wait_screen
-
-sys.path.insert(0, str(harness.source_dir() / "bench"))
-from process_tree import PeakSampler  # noqa: E402
 
 GB = 1024 ** 3
 MB = 1024 ** 2

@@ -47,7 +47,7 @@ class SlicerProjects(harness.ViewerSuite):
         try:
             folder = cls.desktop.folder / "files"
             folder.mkdir(parents=True, exist_ok=True)
-            writer = harness.source_dir() / "ui/tests/unit/fixtures/write-slicer-projects.mjs"
+            writer = harness.source_dir() / "testkit/models/write-slicer-projects.mjs"
             subprocess.run([shutil.which("node") or "node", str(writer), str(folder)],
                            check=True, timeout=120)
             cls.files = folder

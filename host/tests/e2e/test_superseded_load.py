@@ -10,18 +10,15 @@ while the first load is still on its way, not after it has been shown. Where a n
 made the older one's outcome ignored, the first load was still parsed to its end after the second
 had begun."""
 
-import sys
 import tempfile
 import time
 import unittest
 from pathlib import Path
 
 import harness
+from model_cache import write_sheet_stl
+from process_tree import PeakSampler, pss_mb
 from screen_reader import launch_again, read_screen, shown, wait_screen
-
-sys.path.insert(0, str(harness.source_dir() / "bench"))
-from model_files import write_sheet_stl  # noqa: E402
-from process_tree import PeakSampler, pss_mb  # noqa: E402
 
 # 3,125,000 triangles, 156 MB: its transfer to the page takes seconds even on a fast machine.
 CELLS = 1250

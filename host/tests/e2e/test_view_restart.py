@@ -6,15 +6,12 @@ open again by itself), and takes second launches as before."""
 import os
 import signal
 import struct
-import sys
 import time
 
 import harness
+import process_tree
 from model_files import binary_stl, box_triangles
 from screen_reader import launch_again, read_screen, shown, wait_screen
-
-sys.path.insert(0, str(harness.source_dir() / "bench"))
-import process_tree  # noqa: E402
 
 WEB_PROCESS = "WebKitWebProces"  # the kernel keeps 15 characters of the name
 RESTARTED = "The view stopped working and had to restart."

@@ -2,8 +2,18 @@
 // fresh page per test that is closed after it, whatever the test did.
 import { rm } from "node:fs/promises";
 import { test as base } from "vitest";
-import { buildUi, launchChromium, serveDirectory, startViteServer } from "./harness.js";
+import {
+  buildUi,
+  launchChromium,
+  serveDirectory,
+  startViteServer,
+} from "../../../testkit/browser/harness.js";
 import { openScreen } from "./screen-page.js";
+
+// A page of tests/browser/pages by its file name, or a path on the Vite server as it is (the kit's
+// TESTBED_PAGE).
+export const testPagePath = (page) =>
+  page.startsWith("/") ? page : `/tests/browser/pages/${page}`;
 
 // `vitePlugins` go to the Vite server of the UI sources (see `sources`).
 export function browserTest({ vitePlugins = [] } = {}) {
@@ -29,7 +39,7 @@ export function browserTest({ vitePlugins = [] } = {}) {
       { scope: "file" },
     ],
 
-    // The UI sources through a Vite dev server, for the test pages under tests/browser/pages.
+    // The UI sources through a Vite dev server, for the test pages (see `testPagePath`).
     sources: [
       async ({}, use) => {
         const server = await startViteServer({ plugins: vitePlugins });
@@ -39,7 +49,7 @@ export function browserTest({ vitePlugins = [] } = {}) {
       { scope: "file" },
     ],
 
-    // Opens a page of tests/browser/pages from the UI sources once it says it is ready;
+    // Opens a test page (see `testPagePath`) from the UI sources once it says it is ready;
     // `prepare(page)` runs before it loads.
     openTestPage: async ({ chromium, sources }, use) => {
       const pages = [];
@@ -47,7 +57,7 @@ export function browserTest({ vitePlugins = [] } = {}) {
         const page = await chromium.context.newPage();
         pages.push(page);
         await prepare(page);
-        await page.goto(`${sources.url}/tests/browser/pages/${name}`);
+        await page.goto(`${sources.url}${testPagePath(name)}`);
         await page.waitForFunction(() => window.testbedReady === true);
         return page;
       });

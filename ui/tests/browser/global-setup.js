@@ -4,7 +4,7 @@
 import { cp, mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { buildUiInto } from "./harness.js";
+import { buildUiInto } from "../../../testkit/browser/harness.js";
 
 export default async function setup() {
   const outDir = await mkdtemp(join(tmpdir(), "vorn-ui-shared-"));

@@ -1,6 +1,6 @@
 // What the screen tests expect to see, and the model files they show.
-import { boxStl, text } from "../unit/fixtures/models.js";
-import { boxesThreeMf } from "../unit/fixtures/threemf.js";
+import { boxStl, text } from "../../../testkit/models/models.js";
+import { boxesThreeMf } from "../../../testkit/models/threemf.js";
 import { modelFile } from "./fake-host.js";
 
 export const IDLE = "Drop a model or open a file";

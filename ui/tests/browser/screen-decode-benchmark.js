@@ -2,7 +2,7 @@
 // sizes, in Debian's Chromium: `node ui/tests/browser/screen-decode-benchmark.js [MB ...]`.
 import { readFile } from "node:fs/promises";
 import { join } from "node:path";
-import { launchChromium, repoRoot } from "./harness.js";
+import { launchChromium, repoRoot } from "../../../testkit/browser/harness.js";
 
 /* global decodeBase64 -- the page gets it from the script tag below */
 

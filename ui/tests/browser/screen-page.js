@@ -8,7 +8,7 @@ import {
   OPEN_LABEL,
   STATS_PANEL_LABEL,
 } from "../../texts.js";
-import { readScreenIn } from "../shared/read-screen.js";
+import { readScreenIn } from "../../../testkit/browser/read-screen.js";
 import { installFakeHost, modelFile, ok } from "./fake-host.js";
 
 const SCREEN_LABELS = {

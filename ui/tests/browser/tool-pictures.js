@@ -2,7 +2,7 @@
 // have been drawn, and compared by their difference and by region colours.
 import { mkdir, writeFile } from "node:fs/promises";
 import { join } from "node:path";
-import { repoRoot } from "./harness.js";
+import { repoRoot } from "../../../testkit/browser/harness.js";
 import { readPng } from "./picture-reading.js";
 
 const TOOLS = join(repoRoot, "test-artifacts", "tools");

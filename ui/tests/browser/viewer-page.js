@@ -1,12 +1,13 @@
 // Opening the viewer test page and reading what its viewer shows.
 import { expect } from "vitest";
-import { boxStl, toBase64 } from "../unit/fixtures/models.js";
-import { boxesThreeMf } from "../unit/fixtures/threemf.js";
+import { TESTBED_PAGE } from "../../../testkit/browser/harness.js";
+import { boxStl, toBase64 } from "../../../testkit/models/models.js";
+import { boxesThreeMf } from "../../../testkit/models/threemf.js";
 
 // Opens the test page (optionally emulating a device pixel ratio) and creates a viewer in it.
 export async function openViewer(openTestPage, { deviceScaleFactor, createViewer = true } = {}) {
   const pageErrors = [];
-  const page = await openTestPage("viewer.html", async (page) => {
+  const page = await openTestPage(TESTBED_PAGE, async (page) => {
     page.on("pageerror", (error) => pageErrors.push(error.message));
     if (!deviceScaleFactor) return;
     const session = await page.context().newCDPSession(page);

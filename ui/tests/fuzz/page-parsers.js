@@ -23,9 +23,9 @@ import {
   boxStl,
   boxTriangles,
   text,
-} from "../unit/fixtures/models.js";
-import { boxesThreeMf, meshObject, modelXml } from "../unit/fixtures/threemf.js";
-import { twoPlateProject } from "../unit/fixtures/slicer-projects.js";
+} from "../../../testkit/models/models.js";
+import { boxesThreeMf, meshObject, modelXml } from "../../../testkit/models/threemf.js";
+import { twoPlateProject } from "../../../testkit/models/slicer-projects.js";
 
 // What one input may cost: the time of one call, and the bytes of the typed arrays it returns
 // against the input's size (a mesh of n bytes of text or binary becomes at most a few times

@@ -1,12 +1,12 @@
 // Puts the import and small glTF builders within reach of page.evaluate in the browser tests.
 import { disposeParts, importModel } from "../../../viewer/formats/import.js";
-import { glb, gltfText, triangleGltf } from "../../unit/fixtures/models.js";
-import { pngBytes, texturedThreeMf } from "./textured-threemf.js";
+import { glb, gltfText, triangleGltf } from "../../../../testkit/models/models.js";
+import { pngBytes, texturedThreeMf } from "../../../../testkit/models/textured-threemf.js";
 import { createOffPageParser } from "../../../viewer/workers/off-page-parse.js";
 import { offPageUnpacker } from "../../../viewer/formats/threemf.js";
 import { readThreeMf } from "../../../viewer/formats/threemf/package-reader.js";
 import { readWithThreeParser, threeMfOutcome } from "../../shared/threemf-differential.js";
-import { threeMfCatalogue } from "../../unit/fixtures/threemf-catalogue.js";
+import { threeMfCatalogue } from "../../../../testkit/models/threemf-catalogue.js";
 
 const base64 = (bytes) => btoa(String.fromCharCode(...bytes));
 

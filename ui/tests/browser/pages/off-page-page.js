@@ -14,9 +14,9 @@ import {
   boxTriangles,
   noise,
   text,
-} from "../../unit/fixtures/models.js";
-import { boxesThreeMf, meshObject, modelXml } from "../../unit/fixtures/threemf.js";
-import { onePart } from "../../unit/fixtures/threemf-tetra.js";
+} from "../../../../testkit/models/models.js";
+import { boxesThreeMf, meshObject, modelXml } from "../../../../testkit/models/threemf.js";
+import { onePart } from "../../../../testkit/models/threemf-tetra.js";
 
 // A binary STL whose header asks for colours (the "COLOR=" form) and whose triangles carry them.
 function colouredStl() {

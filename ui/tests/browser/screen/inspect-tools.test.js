@@ -13,7 +13,7 @@ import {
 } from "three";
 import { frameObject } from "../../../viewer/scene/framing.js";
 import { test as it } from "../fixtures.js";
-import { repoRoot } from "../harness.js";
+import { repoRoot } from "../../../../testkit/browser/harness.js";
 import { readPng } from "../picture-reading.js";
 import { modelFile, ok } from "../fake-host.js";
 import {
@@ -23,8 +23,8 @@ import {
   showScreenFile,
   waitForOpenFileListener,
 } from "../screen-page.js";
-import { binaryStl, boxStl, boxTriangles, sphereGlb } from "../../unit/fixtures/models.js";
-import { boxesThreeMf } from "../../unit/fixtures/threemf.js";
+import { binaryStl, boxStl, boxTriangles, sphereGlb } from "../../../../testkit/models/models.js";
+import { boxesThreeMf } from "../../../../testkit/models/threemf.js";
 
 const ARTIFACTS = join(repoRoot, "test-artifacts");
 const CAP = [0xe0, 0x79, 0x3f];

@@ -4,7 +4,7 @@ import { readFile } from "node:fs/promises";
 import { join } from "node:path";
 import { expect } from "vitest";
 import { test as it } from "../fixtures.js";
-import { repoRoot } from "../harness.js";
+import { repoRoot } from "../../../../testkit/browser/harness.js";
 import { clickModel, readMeasures, readScreen, showScreenFile } from "../screen-page.js";
 
 const number = (text) => Number(text.replace(/[^\d.]/g, ""));

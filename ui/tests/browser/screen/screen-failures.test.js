@@ -6,7 +6,7 @@ import { WEBGL_UNAVAILABLE_MESSAGE } from "../../../viewer/scene/viewport.js";
 import { test as it } from "../fixtures.js";
 import { fail, hold, modelFile, ok } from "../fake-host.js";
 import { heldSecondLaunches, openFromDialog, secondLaunchOver } from "../screen-steps.js";
-import { boxesThreeMf } from "../../unit/fixtures/threemf.js";
+import { boxesThreeMf } from "../../../../testkit/models/threemf.js";
 import {
   EMPTY_STATE,
   IDLE,

@@ -3,7 +3,7 @@
 import { expect } from "vitest";
 import { test as it } from "../fixtures.js";
 import { clickModel, readScreen, showScreenFile } from "../screen-page.js";
-import { bambuProject, twoPlateProject, BLUE } from "../../unit/fixtures/slicer-projects.js";
+import { bambuProject, twoPlateProject, BLUE } from "../../../../testkit/models/slicer-projects.js";
 
 const listed = (page) =>
   page.evaluate(() =>

@@ -1,7 +1,7 @@
 // Screenshots of the screen's main states in Chromium, kept in test-artifacts/screens.
 import { mkdir } from "node:fs/promises";
 import { join } from "node:path";
-import { repoRoot } from "../harness.js";
+import { repoRoot } from "../../../../testkit/browser/harness.js";
 import { describe, expect } from "vitest";
 import { test as it } from "../fixtures.js";
 import { modelFile, ok } from "../fake-host.js";

@@ -7,9 +7,9 @@ import { mkdir, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { test as it } from "../fixtures.js";
 import { modelFile, ok } from "../fake-host.js";
-import { repoRoot } from "../harness.js";
+import { repoRoot } from "../../../../testkit/browser/harness.js";
 import { readScreen, waitForOpenFileListener, waitForStatus } from "../screen-page.js";
-import { objWithMaterials, separateGltf } from "../../unit/fixtures/side-files.js";
+import { objWithMaterials, separateGltf } from "../../../../testkit/models/side-files.js";
 
 const ARTIFACTS = join(repoRoot, "test-artifacts", "screens");
 // The view's axes helper draws short red and green lines of a few pixels; a model surface in

@@ -5,9 +5,9 @@ import { test as it } from "../fixtures.js";
 import { modelExtent } from "../picture-reading.js";
 import { clickButton, showScreenFile, waitForStatus } from "../screen-page.js";
 import { difference, picture, press, regionColours } from "../tool-pictures.js";
-import { boxStl } from "../../unit/fixtures/models.js";
+import { boxStl } from "../../../../testkit/models/models.js";
 
-import { boxesThreeMf } from "../../unit/fixtures/threemf.js";
+import { boxesThreeMf } from "../../../../testkit/models/threemf.js";
 
 const cube = boxStl([10, 10, 10]);
 const plateStl = boxStl([100, 60, 2]);

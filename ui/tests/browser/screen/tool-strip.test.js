@@ -5,7 +5,7 @@ import { test as it } from "../fixtures.js";
 import { modelExtent } from "../picture-reading.js";
 import { clickButton, showScreenFile } from "../screen-page.js";
 import { difference, picture, press } from "../tool-pictures.js";
-import { boxStl } from "../../unit/fixtures/models.js";
+import { boxStl } from "../../../../testkit/models/models.js";
 
 const cube = boxStl([10, 10, 10]);
 

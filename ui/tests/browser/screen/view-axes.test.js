@@ -4,7 +4,7 @@ import { expect } from "vitest";
 import { test as it } from "../fixtures.js";
 import { showScreenFile } from "../screen-page.js";
 import { picture } from "../tool-pictures.js";
-import { sphereGlb } from "../../unit/fixtures/models.js";
+import { sphereGlb } from "../../../../testkit/models/models.js";
 
 // Pixels of the vertical axis's green, also where a see-through surface tints it, counted over
 // the view.

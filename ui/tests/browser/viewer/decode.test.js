@@ -4,7 +4,7 @@
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { readFile } from "node:fs/promises";
 import { join } from "node:path";
-import { launchChromium, repoRoot } from "../harness.js";
+import { launchChromium, repoRoot } from "../../../../testkit/browser/harness.js";
 
 let browser;
 let page;

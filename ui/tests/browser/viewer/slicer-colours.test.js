@@ -2,8 +2,9 @@
 // object, part and painted region in its filament's colour.
 import { describe, expect } from "vitest";
 import { test } from "../fixtures.js";
+import { TESTBED_PAGE } from "../../../../testkit/browser/harness.js";
 import { readPng } from "../picture-reading.js";
-import { toBase64 } from "../../unit/fixtures/models.js";
+import { toBase64 } from "../../../../testkit/models/models.js";
 import {
   BLUE,
   GREEN,
@@ -12,7 +13,7 @@ import {
   filamentColoursProject,
   paintedBambuBox,
   paintedPrusaBox,
-} from "../../unit/fixtures/slicer-projects.js";
+} from "../../../../testkit/models/slicer-projects.js";
 
 const HUES = { blue: hueOf(BLUE), red: hueOf(RED), green: hueOf(GREEN), yellow: hueOf(YELLOW) };
 
@@ -50,7 +51,7 @@ function colourCounts({ width, height, pixel }) {
 
 // Loads `bytes` into a fresh viewer, shows part `index` and reads the picture.
 async function picture(openTestPage, fileName, bytes, index = 0) {
-  const page = await openTestPage("viewer.html");
+  const page = await openTestPage(TESTBED_PAGE);
   await page.evaluate(
     async ({ fileName, data, index }) => {
       const { createViewer, fromBase64, nextFrames } = window.testbed;

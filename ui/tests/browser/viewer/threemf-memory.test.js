@@ -3,8 +3,8 @@
 // model stays reachable.
 import { describe, expect } from "vitest";
 import { test } from "../fixtures.js";
-import { paintedBambuBox, twoPlateProject } from "../../unit/fixtures/slicer-projects.js";
-import { toBase64 } from "../../unit/fixtures/models.js";
+import { paintedBambuBox, twoPlateProject } from "../../../../testkit/models/slicer-projects.js";
+import { toBase64 } from "../../../../testkit/models/models.js";
 import { cube, openViewer, threeBoxes, viewerHelpers } from "../viewer-page.js";
 
 let page;

@@ -5,7 +5,7 @@ import { expect } from "vitest";
 import { mkdir, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { test } from "../fixtures.js";
-import { repoRoot } from "../harness.js";
+import { repoRoot } from "../../../../testkit/browser/harness.js";
 import { readPng } from "../picture-reading.js";
 import { cube, openViewer, viewerHelpers } from "../viewer-page.js";
 

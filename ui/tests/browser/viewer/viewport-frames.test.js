@@ -2,7 +2,13 @@
 // kind of change, through a drag and its inertia, and for a texture that arrives late.
 import { describe, expect } from "vitest";
 import { test } from "../fixtures.js";
-import { BOX_QUADS, asciiPly, boxCorners, boxStl, toBase64 } from "../../unit/fixtures/models.js";
+import {
+  BOX_QUADS,
+  asciiPly,
+  boxCorners,
+  boxStl,
+  toBase64,
+} from "../../../../testkit/models/models.js";
 import { cube, openViewer, threeBoxes, viewerHelpers } from "../viewer-page.js";
 
 let page;

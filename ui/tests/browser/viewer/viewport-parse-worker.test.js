@@ -5,15 +5,16 @@
 import { describe, expect } from "vitest";
 import { contentPolicyFor } from "../content-policy.js";
 import { browserTest } from "../fixtures.js";
+import { TESTBED_PAGE } from "../../../../testkit/browser/harness.js";
 import { openViewer, viewerHelpers } from "../viewer-page.js";
-import { boxStl, toBase64 } from "../../unit/fixtures/models.js";
+import { boxStl, toBase64 } from "../../../../testkit/models/models.js";
 import { NON_NUMERIC_COORDINATES_MESSAGE } from "../../../viewer/messages.js";
 import { LOAD_SUPERSEDED_MESSAGE } from "../../../viewer/scene/viewport.js";
 
 // Every path the page asked the server for.
 const requested = [];
 const test = browserTest({
-  vitePlugins: [contentPolicyFor("viewer.html", (path) => requested.push(path))],
+  vitePlugins: [contentPolicyFor(TESTBED_PAGE, (path) => requested.push(path))],
 });
 const workerRequests = () => requested.filter((path) => path.endsWith("/parse-worker.js")).length;
 

@@ -4,9 +4,9 @@ import { expect } from "vitest";
 import { mkdir, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { test } from "../fixtures.js";
-import { repoRoot } from "../harness.js";
-import { boxStl, toBase64 } from "../../unit/fixtures/models.js";
-import { boxesThreeMf } from "../../unit/fixtures/threemf.js";
+import { TESTBED_PAGE, repoRoot } from "../../../../testkit/browser/harness.js";
+import { boxStl, toBase64 } from "../../../../testkit/models/models.js";
+import { boxesThreeMf } from "../../../../testkit/models/threemf.js";
 import { modelExtent, readPng } from "../picture-reading.js";
 
 const ARTIFACTS = join(repoRoot, "test-artifacts");
@@ -17,7 +17,7 @@ const distance = (a, b) => Math.max(...a.map((value, i) => Math.abs(value - b[i]
 test("a loaded model is drawn in the middle of the view, with the grid around it", async ({
   openTestPage,
 }) => {
-  const page = await openTestPage("viewer.html");
+  const page = await openTestPage(TESTBED_PAGE);
   const loaded = await page.evaluate(
     async (data) => {
       const { createViewer, fromBase64, nextFrames } = window.testbed;
@@ -79,7 +79,7 @@ test.for([
   ["plate.3mf", "lying"],
   ["plate.stl", "standing"],
 ])("%s is drawn %s", async ([fileName, pose], { openTestPage }) => {
-  const page = await openTestPage("viewer.html");
+  const page = await openTestPage(TESTBED_PAGE);
   const stats = await page.evaluate(
     async ([name, data]) => {
       const { createViewer, fromBase64, nextFrames } = window.testbed;

@@ -21,8 +21,8 @@ import {
   overlongViewGltf,
   sparseGltf,
   zeroFilledGltf,
-} from "../fixtures/endless-loads.js";
-import { glb, text, triangleGltf } from "../fixtures/models.js";
+} from "../../../../testkit/models/endless-loads.js";
+import { glb, text, triangleGltf } from "../../../../testkit/models/models.js";
 
 const ROUTE = "/side/";
 

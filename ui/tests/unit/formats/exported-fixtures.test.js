@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { importModel } from "../../../viewer/formats/import.js";
-import { EXPORTED_FIXTURES } from "../fixtures/exported.js";
-import { partsAlone } from "../fixtures/threemf.js";
+import { EXPORTED_FIXTURES } from "../../../../testkit/models/exported.js";
+import { partsAlone } from "../../../../testkit/models/threemf.js";
 
 // The host's thumbnailer is tested against these stats, so they must be what the viewer shows for
 // each part (a several-part file's whole-build entry is not one of them).

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { importModel } from "../../../viewer/formats/import.js";
-import { noise, text } from "../fixtures/models.js";
+import { noise, text } from "../../../../testkit/models/models.js";
 
 const INPUTS = [
   ["noise", noise(4096, 7)],

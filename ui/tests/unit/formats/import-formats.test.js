@@ -14,7 +14,7 @@ import {
   boxTriangles,
   text,
   viewInLargerBuffer,
-} from "../fixtures/models.js";
+} from "../../../../testkit/models/models.js";
 import { expectDefaultMaterial } from "../fixtures/default-material.js";
 import formatTableText from "../../../../formats.json?raw";
 

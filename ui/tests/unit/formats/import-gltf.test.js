@@ -8,7 +8,7 @@ import {
   text,
   triangleGltf,
   viewInLargerBuffer,
-} from "../fixtures/models.js";
+} from "../../../../testkit/models/models.js";
 
 const TRIANGLE_STATS = { vertices: 3, faces: 1, boundingBox: { x: 2, y: 3, z: 0 } };
 

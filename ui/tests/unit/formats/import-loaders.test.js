@@ -2,8 +2,14 @@ import { describe, expect, it, vi } from "vitest";
 import { createModuleCache } from "../../../viewer/formats/loaders.js";
 import { importModel } from "../../../viewer/formats/import.js";
 import { BufferGeometry } from "three";
-import { EXPORTED_FIXTURES } from "../fixtures/exported.js";
-import { BOX_QUADS, asciiPly, boxCorners, boxObj, text } from "../fixtures/models.js";
+import { EXPORTED_FIXTURES } from "../../../../testkit/models/exported.js";
+import {
+  BOX_QUADS,
+  asciiPly,
+  boxCorners,
+  boxObj,
+  text,
+} from "../../../../testkit/models/models.js";
 
 describe("createModuleCache", () => {
   it("loads a module once and hands the same promise to every caller", async () => {

@@ -6,7 +6,13 @@ import {
   MISSING_VERTEX_MESSAGE,
   NON_NUMERIC_COORDINATES_MESSAGE,
 } from "../../../viewer/messages.js";
-import { BOX_QUADS, asciiPly, binaryPly, boxCorners, text } from "../fixtures/models.js";
+import {
+  BOX_QUADS,
+  asciiPly,
+  binaryPly,
+  boxCorners,
+  text,
+} from "../../../../testkit/models/models.js";
 
 const TRIANGLE = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
 const BOX = boxCorners([1, 2, 3]);

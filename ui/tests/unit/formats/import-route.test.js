@@ -4,8 +4,8 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { importModel } from "../../../viewer/formats/import.js";
 import { modelRoute } from "../../../viewer/model-route.js";
-import { asciiPly, boxObj, boxStl, boxTriangles, text } from "../fixtures/models.js";
-import { boxesThreeMf } from "../fixtures/threemf.js";
+import { asciiPly, boxObj, boxStl, boxTriangles, text } from "../../../../testkit/models/models.js";
+import { boxesThreeMf } from "../../../../testkit/models/threemf.js";
 
 // The page's fetch answering `bytes` for the one route it is asked for.
 function serve(bytes) {

@@ -17,7 +17,7 @@ import {
 } from "../../../viewer/formats/import.js";
 import { splitThreeMfGroup } from "../../../viewer/formats/threemf.js";
 import { expectDefaultMaterial } from "../fixtures/default-material.js";
-import { BOX_QUADS, boxCorners, viewInLargerBuffer } from "../fixtures/models.js";
+import { BOX_QUADS, boxCorners, viewInLargerBuffer } from "../../../../testkit/models/models.js";
 
 describe("makeModelPart and computeModelStats", () => {
   const boxMesh = (size) => {

@@ -9,7 +9,7 @@ import {
   MISSING_VERTEX_MESSAGE,
   NON_NUMERIC_COORDINATES_MESSAGE,
 } from "../../../viewer/messages.js";
-import { boxObj, text } from "../fixtures/models.js";
+import { boxObj, text } from "../../../../testkit/models/models.js";
 
 const encode = (source) => new TextEncoder().encode(source);
 

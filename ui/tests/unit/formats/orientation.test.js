@@ -12,14 +12,14 @@ import {
   boxCorners,
   boxTriangles,
   text,
-} from "../fixtures/models.js";
+} from "../../../../testkit/models/models.js";
 import {
   meshObject,
   modelXml,
   relationships,
   zipPackage,
   CONTENT_TYPES,
-} from "../fixtures/threemf.js";
+} from "../../../../testkit/models/threemf.js";
 
 const PLATE = [100, 60, 2];
 

@@ -10,7 +10,7 @@ import {
   boxCorners,
   boxTriangles,
   text,
-} from "../fixtures/models.js";
+} from "../../../../testkit/models/models.js";
 
 const FACES = [
   [0, 1, 2],

@@ -5,8 +5,8 @@ import { importModel } from "../../../viewer/formats/import.js";
 import { missingBufferMessage, outsideBufferMessage } from "../../../viewer/messages.js";
 import { SIDE_FILE_KINDS, createSideFiles } from "../../../viewer/formats/side-files.js";
 import { readyStatus } from "../../../texts.js";
-import { text } from "../fixtures/models.js";
-import { objWithMaterials, separateGltf } from "../fixtures/side-files.js";
+import { text } from "../../../../testkit/models/models.js";
+import { objWithMaterials, separateGltf } from "../../../../testkit/models/side-files.js";
 
 const ROUTE = "/.well-known/vorn-side/0123/";
 

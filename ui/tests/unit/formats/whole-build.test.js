@@ -10,8 +10,8 @@ import {
   relationships,
   zipPackage,
   CONTENT_TYPES,
-} from "../fixtures/threemf.js";
-import { twoPlateProject } from "../fixtures/slicer-projects.js";
+} from "../../../../testkit/models/threemf.js";
+import { twoPlateProject } from "../../../../testkit/models/slicer-projects.js";
 
 // A 10 x 10 x 10 cube at the origin and a 4 x 4 x 20 post that the build moves 30 along X and
 // 5 along Y.

@@ -14,8 +14,8 @@ import {
   paintedPrusaBox,
   prusaProject,
   twoPlateProject,
-} from "../fixtures/slicer-projects.js";
-import { partsAlone } from "../fixtures/threemf.js";
+} from "../../../../testkit/models/slicer-projects.js";
+import { partsAlone } from "../../../../testkit/models/threemf.js";
 
 const NAMES = { [BLUE]: "blue", [RED]: "red", [GREEN]: "green", [YELLOW]: "yellow" };
 

@@ -15,7 +15,7 @@ import {
   relationships,
   zipPackage,
   partsAlone,
-} from "../fixtures/threemf.js";
+} from "../../../../testkit/models/threemf.js";
 
 const buffer = (bytes) => bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
 const packageOf = (entries, options) => buffer(zipPackage(entries, options));

@@ -14,7 +14,7 @@ import {
   manyItemsModel,
   setDeclaredSize,
   singlePartPackage,
-} from "../fixtures/threemf-bombs.js";
+} from "../../../../testkit/models/threemf-bombs.js";
 import {
   CONTENT_TYPES,
   componentObject,
@@ -23,7 +23,7 @@ import {
   relationships,
   zipPackage,
   partsAlone,
-} from "../fixtures/threemf.js";
+} from "../../../../testkit/models/threemf.js";
 
 const MB = 1024 * 1024;
 

@@ -4,7 +4,7 @@ import { ThreeMFLoader } from "three/examples/jsm/loaders/3MFLoader.js";
 import { importModel } from "../../../viewer/formats/import.js";
 import { parseThreeMf } from "../../../viewer/formats/threemf.js";
 import { flattenEntries } from "../../../viewer/formats/threemf/flatten.js";
-import { text } from "../fixtures/models.js";
+import { text } from "../../../../testkit/models/models.js";
 import {
   CONTENT_TYPES,
   GEAR,
@@ -16,7 +16,7 @@ import {
   productionEntries,
   relationships,
   zipPackage,
-} from "../fixtures/threemf.js";
+} from "../../../../testkit/models/threemf.js";
 
 const buffer = (bytes) => bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
 const packageOf = (entries, options) => buffer(zipPackage(entries, options));

@@ -5,8 +5,8 @@ import { readThreeMf } from "../../../viewer/formats/threemf/package-reader.js";
 import { unpackThreeMf, unpackedBuffers } from "../../../viewer/formats/threemf/unpack.js";
 import { scanMeshLists } from "../../../viewer/formats/threemf/vertex-scan.js";
 import { readWithThreeParser, threeMfOutcome } from "../../shared/threemf-differential.js";
-import { text } from "../fixtures/models.js";
-import { threeMfCatalogue } from "../fixtures/threemf-catalogue.js";
+import { text } from "../../../../testkit/models/models.js";
+import { threeMfCatalogue } from "../../../../testkit/models/threemf-catalogue.js";
 import {
   doublingModel,
   entityModel,
@@ -14,8 +14,8 @@ import {
   inflatingPackage,
   manyItemsModel,
   singlePartPackage,
-} from "../fixtures/threemf-bombs.js";
-import { modelXml, meshObject } from "../fixtures/threemf.js";
+} from "../../../../testkit/models/threemf-bombs.js";
+import { modelXml, meshObject } from "../../../../testkit/models/threemf.js";
 
 const MB = 1024 * 1024;
 

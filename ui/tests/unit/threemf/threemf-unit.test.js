@@ -1,9 +1,14 @@
 // The unit a 3MF package declares travels with each of its parts; other formats declare none.
 import { describe, expect, it } from "vitest";
 import { importModel } from "../../../viewer/formats/import.js";
-import { boxStl } from "../fixtures/models.js";
-import { CONTENT_TYPES, meshObject, relationships, zipPackage } from "../fixtures/threemf.js";
-import { CORE_NS } from "../fixtures/threemf.js";
+import { boxStl } from "../../../../testkit/models/models.js";
+import {
+  CONTENT_TYPES,
+  meshObject,
+  relationships,
+  zipPackage,
+} from "../../../../testkit/models/threemf.js";
+import { CORE_NS } from "../../../../testkit/models/threemf.js";
 
 function packageWithUnit(unitAttribute, { root = "3D/3dmodel.model", extra = [] } = {}) {
   const model =

@@ -7,9 +7,9 @@ import {
   unzipWithinBudget,
   unzipWithinBudgetNatively,
 } from "../../../viewer/formats/threemf/unzip.js";
-import { text } from "../fixtures/models.js";
-import { inflatingPackage, setDeclaredSize } from "../fixtures/threemf-bombs.js";
-import { CONTENT_TYPES, meshObject, modelXml } from "../fixtures/threemf.js";
+import { text } from "../../../../testkit/models/models.js";
+import { inflatingPackage, setDeclaredSize } from "../../../../testkit/models/threemf-bombs.js";
+import { CONTENT_TYPES, meshObject, modelXml } from "../../../../testkit/models/threemf.js";
 
 const MB = 1024 * 1024;
 

@@ -3,7 +3,7 @@ import { describe, expect, it } from "vitest";
 import { BufferAttribute, BufferGeometry, Mesh, MeshStandardMaterial, Group } from "three";
 import { buildEdgeGeometry, edgeIndexPairs } from "../../../viewer/scene/feature-edges.js";
 import { applyDisplayMode, createLineStore } from "../../../viewer/scene/display-modes.js";
-import { boxTriangles } from "../fixtures/models.js";
+import { boxTriangles } from "../../../../testkit/models/models.js";
 
 // A triangle soup, as an STL gives it: three corners per triangle, none shared.
 function soup(triangles) {

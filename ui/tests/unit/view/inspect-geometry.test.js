@@ -9,8 +9,8 @@ import { fileFrameOf } from "../../../viewer/formats/orientation.js";
 import { axisExtent, sectionPlane, sectionPosition } from "../../../viewer/tools/section-plane.js";
 import { distanceBetween, nearestWithin, toPixel } from "../../../viewer/tools/snapping.js";
 import { pickSurfacePoint } from "../../../viewer/tools/surface-pick.js";
-import { boxStl } from "../fixtures/models.js";
-import { boxesThreeMf } from "../fixtures/threemf.js";
+import { boxStl } from "../../../../testkit/models/models.js";
+import { boxesThreeMf } from "../../../../testkit/models/threemf.js";
 
 const SIZE = { width: 640, height: 480 };
 

@@ -14,7 +14,7 @@ import {
   boxStl,
   boxTriangles,
   text,
-} from "../fixtures/models.js";
+} from "../../../../testkit/models/models.js";
 import {
   boxesThreeMf,
   componentObject,
@@ -23,7 +23,7 @@ import {
   relationships,
   zipPackage,
   CONTENT_TYPES,
-} from "../fixtures/threemf.js";
+} from "../../../../testkit/models/threemf.js";
 
 // A 3MF package holding the given model part.
 const packageOf = (model) =>

@@ -14,7 +14,7 @@ import { STANDARD_VIEWS } from "../../../viewer/choices.js";
 import { applyStandardView } from "../../../viewer/tools/standard-views.js";
 import { fixedUpAxis, partTurn, shownUpAxis } from "../../../viewer/up-axis.js";
 import { createViewTools } from "../../../viewer/scene/view-tools.js";
-import { binaryStl, boxTriangles } from "../fixtures/models.js";
+import { binaryStl, boxTriangles } from "../../../../testkit/models/models.js";
 
 const PLATE = [100, 60, 2];
 

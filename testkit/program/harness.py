@@ -1,6 +1,6 @@
-"""Runs the real program for the end-to-end tests: a private X server (Xvfb) and session bus,
-the viewer started with arguments and its own XDG folders, the test-build probe to read what the
-page shows, screenshots into test-artifacts/, and every process ended afterwards.
+"""Runs the real program for the end-to-end tests and the benchmarks: a private X server (Xvfb)
+and session bus, the viewer started with arguments and its own XDG folders, the test-build probe to
+read what the page shows, screenshots into test-artifacts/, and every process ended afterwards.
 
 Python 3 standard library only. CTest sets the paths through the environment:
   VORN_VIEWER       the executable, built with -DVORN_TEST_PROBE=ON
@@ -43,7 +43,7 @@ def viewer_path():
 
 
 def source_dir():
-    return _env_path("VORN_SOURCE_DIR", Path(__file__).resolve().parents[3])
+    return _env_path("VORN_SOURCE_DIR", Path(__file__).resolve().parents[2])
 
 
 def dist_dir():

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""The model files of the open benchmarks, made here and kept in a cache folder.
+"""The model files of the open benchmarks (and of the tests that need a big file), made here and
+kept in a cache folder.
 
-  bench/model_files.py CACHE_FOLDER [NAME ...]   # writes what is missing, prints name, path, size
+  testkit/program/model_cache.py CACHE_FOLDER [NAME ...]  # writes what is missing; name, path, size
 
 As a module: `ensure(folder, names=None)` returns {name: Path}. A file is written under a temporary
 name and renamed when complete, so a file present in the folder is whole. The file names carry the

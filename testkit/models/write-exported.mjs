@@ -1,17 +1,17 @@
 // Writes the model files that the UI's tests share with the thumbnailer, and their stats as the
 // viewer reports them, into a folder for the host's tests:
 //
-//     node host/tests/thumbnail/export_fixtures.mjs OUTPUT_FOLDER
+//     node testkit/models/write-exported.mjs OUTPUT_FOLDER
 //
 // OUTPUT_FOLDER/<file> for every fixture, and OUTPUT_FOLDER/stats.txt with one line per part:
 // "<file> <vertices> <faces> <x> <y> <z>".
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { EXPORTED_FIXTURES } from "../../../ui/tests/unit/fixtures/exported.js";
+import { EXPORTED_FIXTURES } from "./exported.js";
 
 const out = process.argv[2];
 if (!out) {
-  console.error("usage: export_fixtures.mjs OUTPUT_FOLDER");
+  console.error("usage: write-exported.mjs OUTPUT_FOLDER");
   process.exit(2);
 }
 mkdirSync(out, { recursive: true });

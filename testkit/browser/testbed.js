@@ -1,15 +1,15 @@
-// Puts the viewer modules and three.js within reach of page.evaluate in the browser tests, with a
-// few helpers that read the viewer's state as plain data.
+// Puts the viewer modules and three.js within reach of page.evaluate in the browser tests and the
+// benchmarks, with a few helpers that read the viewer's state as plain data.
 import * as THREE from "three";
-import * as viewport from "../../../viewer/scene/viewport.js";
-import * as framing from "../../../viewer/scene/framing.js";
-import * as importing from "../../../viewer/formats/import.js";
-import * as offPageParse from "../../../viewer/workers/off-page-parse.js";
-import { measurePart } from "../../../viewer/tools/part-measures.js";
-import * as picture from "../../../viewer/scene/picture.js";
-import { readViewColors } from "../../../screen/view-colors.js";
-import "../../../palette.css";
-import { texturedThreeMf } from "./textured-threemf.js";
+import * as viewport from "../../ui/viewer/scene/viewport.js";
+import * as framing from "../../ui/viewer/scene/framing.js";
+import * as importing from "../../ui/viewer/formats/import.js";
+import * as offPageParse from "../../ui/viewer/workers/off-page-parse.js";
+import { measurePart } from "../../ui/viewer/tools/part-measures.js";
+import * as picture from "../../ui/viewer/scene/picture.js";
+import { readViewColors } from "../../ui/screen/view-colors.js";
+import "../../ui/palette.css";
+import { texturedThreeMf } from "../models/textured-threemf.js";
 
 function fromBase64(text) {
   return Uint8Array.from(atob(text), (c) => c.charCodeAt(0));

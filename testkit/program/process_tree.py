@@ -1,6 +1,6 @@
 """What a running program and every process it started cost: CPU time and memory, read from
 /proc. Shared by the benchmarks that watch the real program (its host and its web processes)
-beside f3d."""
+beside f3d and by the end-to-end tests that bound its memory."""
 
 import os
 import threading

@@ -1,4 +1,4 @@
-"""The 3MF package around a model part, for the benchmarks that write 3MF files."""
+"""The 3MF package around a model part, for the model files of the benchmarks and the tests."""
 
 import io
 import zipfile

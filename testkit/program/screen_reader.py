@@ -12,7 +12,7 @@ LOAD_TIMEOUT = 120.0  # seconds; software rendering on a machine shared by many 
 
 # The page-side reader the browser tests use too; the texts it looks for come from the screen's
 # text module.
-_READER = (harness.source_dir() / "ui/tests/shared/read-screen.js").read_text()
+_READER = (harness.source_dir() / "testkit/browser/read-screen.js").read_text()
 _TEXTS = dict(re.findall(r'^export const (\w+) = "([^"]*)";$',
                          (harness.source_dir() / "ui/texts.js").read_text(), re.M))
 _LABELS = {key: _TEXTS[name] for key, name in {

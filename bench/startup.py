@@ -2,15 +2,17 @@
 display, and (with the test-build probe) to the window's first painted frame, the page's first
 contentful paint and its load event. Prints the figures; asserts nothing about speed.
 
-  python3 host/tests/e2e/bench_startup.py <viewer executable> [runs] [model]
+  python3 bench/startup.py <viewer executable> [runs] [model]
 """
 
 import os
 import statistics
 import sys
 import time
+from pathlib import Path
 
-from harness import Desktop, Viewer, wait_for
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "testkit" / "program"))
+from harness import Desktop, Viewer, wait_for  # noqa: E402
 
 
 def one_run(desktop, model):

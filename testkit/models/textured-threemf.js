@@ -8,7 +8,7 @@ import {
   modelXml,
   relationships,
   zipPackage,
-} from "../../unit/fixtures/threemf.js";
+} from "./threemf.js";
 
 // A 2 by 2 red PNG.
 export async function pngBytes() {

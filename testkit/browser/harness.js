@@ -1,5 +1,5 @@
-// Shared set-up of the browser tests: Debian's Chromium driven by playwright-core, pages served
-// from loopback. Chromium never downloads anything and keeps no profile between runs.
+// Shared set-up of the browser tests and the browser benchmarks: Debian's Chromium driven by
+// playwright-core, pages served from loopback. Chromium never downloads anything and keeps no profile between runs.
 import { chromium } from "playwright-core";
 import { createServer } from "node:http";
 import { cp, mkdtemp, readFile, rm } from "node:fs/promises";
@@ -7,7 +7,7 @@ import { tmpdir } from "node:os";
 import { extname, join, normalize, resolve, sep } from "node:path";
 import { fileURLToPath } from "node:url";
 
-export const repoRoot = resolve(fileURLToPath(new URL("../../..", import.meta.url)));
+export const repoRoot = resolve(fileURLToPath(new URL("../..", import.meta.url)));
 
 const CHROMIUM = process.env.CHROMIUM_PATH ?? "/usr/bin/chromium";
 
@@ -99,8 +99,12 @@ export async function buildUiInto(outDir) {
   return outDir;
 }
 
+// The viewer testbed (testbed.html beside this file) as a path on the server of startViteServer,
+// which serves files outside its root under /@fs/.
+export const TESTBED_PAGE = `/@fs${join(repoRoot, "testkit", "browser", "testbed.html")}`;
+
 // Serves the UI sources through a Vite dev server on 127.0.0.1 (an ephemeral port), so that a
-// test page under ui/ can import the viewer modules and three.js without a build. Dependencies
+// test page can import the viewer modules and three.js without a build. Dependencies
 // are served as they are, never pre-bundled, because a late pre-bundle reloads the page.
 export async function startViteServer({ plugins = [] } = {}) {
   const { createServer } = await import("vite");
