@@ -1,4 +1,5 @@
-// Every text the screen shows, in one place.
+// The texts of the screen and its view tools, in one place. Why a file cannot be shown, the 3D
+// engine (ui/viewer) says in its own words, which the screen passes on.
 import { extensionListText } from "./formats.js";
 
 export const PRODUCT_NAME = "VORN 3D Viewer";
