@@ -1,17 +1,6 @@
-// The page's way to the host: commands that answer once, and events from the host.
-//
-// Page to host: window.webkit.messageHandlers.vorn.postMessage(text), where text is JSON:
-//   {"id": n, "kind": "invoke", "cmd": name, "args": {...}}
-//   {"id": n, "kind": "listen", "event": name}              (answers the listener id)
-//   {"id": n, "kind": "unlisten", "event": name, "listener": listenerId}
-//   {"id": n, "kind": "cancel", "request": m}   (this page gave up on request m)
-// Host to page: window.__vornBridge.reply(id, ok, value) settles request n exactly once, with
-// the result or the host's plain error text; window.__vornBridge.emit(listenerId, name, payload)
-// delivers an event to one listener. A long text of an answer (the base64 of a big model file)
-// may come ahead of its reply in pieces, window.__vornBridge.part(id, index, piece, number, count,
-// length, ending) (piece `number` from 0 of the `count` pieces of the whole answer; the text is
-// `length` characters long and ends in `ending`), and the reply then takes them back with
-// window.__vornBridge.take(id, index): as one text, or as what the call's own reader made of them.
+// The page's way to the host: commands that answer once, and events from the host. The protocol
+// is described in one place, host/src/bridge_protocol.h; the names of the commands and events and
+// the keys of their records are in bridge.json (see bridge-words.js).
 
 const pending = new Map();
 const listeners = new Map();

@@ -12,6 +12,7 @@ target_include_directories(nlohmann_json SYSTEM INTERFACE "${CMAKE_BINARY_DIR}/n
 add_library(nlohmann_json::nlohmann_json ALIAS nlohmann_json)
 
 include(cmake/formats.cmake)
+include(cmake/bridge_words.cmake)
 add_subdirectory(src)
 add_subdirectory(src/platform/win32)
 
@@ -23,6 +24,7 @@ if(VORN_BUILD_TESTS)
   add_subdirectory("${VORN_GOOGLETEST_SOURCE}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
   # Wine shows the build machine's files on drive Z:.
   set(VORN_TEST_FORMATS_FILE "Z:${VORN_FORMATS_FILE}")
+  set(VORN_TEST_BRIDGE_FILE "Z:${VORN_BRIDGE_FILE}")
   add_subdirectory(tests/unit)
   add_subdirectory(tests/win32)
 endif()

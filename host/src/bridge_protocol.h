@@ -1,12 +1,22 @@
 // The message protocol between the page's bridge module (ui/bridge.js) and the host, apart from
-// how the texts travel. Page to host, one JSON text per request:
+// how the texts travel; the one description of it. The names of the commands and events and the
+// keys of their records are the words of bridge.json (bridge_words.h here, ui/bridge-words.js in
+// the page).
+// Page to host: window.webkit.messageHandlers.vorn.postMessage(text) (the transport of the
+// platform's web view), one JSON text per request:
 //   {"id": n, "kind": "invoke", "cmd": name, "args": {...}}
-//   {"id": n, "kind": "listen", "event": name}
+//   {"id": n, "kind": "listen", "event": name}              (answers the listener id)
 //   {"id": n, "kind": "unlisten", "event": name, "listener": m}
 //   {"id": n, "kind": "cancel", "request": m}     (the page gave up on call m; answers null)
 // Host to page, scripts evaluated in the page:
-//   window.__vornBridge.reply(id, ok, value)   settles request id once
-//   window.__vornBridge.emit(listener, name, payload)
+//   window.__vornBridge.reply(id, ok, value)   settles request id exactly once, with the result
+//                                              or the host's plain error text
+//   window.__vornBridge.emit(listener, name, payload)   delivers an event to one listener
+//   window.__vornBridge.part(id, index, piece, number, count, length, ending)
+//   window.__vornBridge.take(id, index)
+// A long text of an answer (the base64 of a big model file) may come ahead of its reply in
+// pieces (`part`, see piece_call), and the reply then takes them back with `take`: as one text,
+// or as what the call's own reader made of them.
 #pragma once
 
 #include <cstddef>

@@ -26,9 +26,9 @@ CommandResult failure(std::string_view text) { return std::unexpected(std::strin
 
 Json to_wire(ModelFile&& model) {
     Json record = Json::object();
-    record["fileName"] = std::move(model.file_name);
-    record["filePath"] = std::move(model.file_path);
-    record["data"] = std::move(model.data);
+    record[key::FILE_NAME] = std::move(model.file_name);
+    record[key::FILE_PATH] = std::move(model.file_path);
+    record[key::DATA] = std::move(model.data);
     return record;
 }
 
@@ -42,7 +42,7 @@ CommandResult model_result(std::expected<ModelFile, std::string>&& built) {
 void open_side_files(SideFileAccess* side_files, const std::string& path,
                      const CommandResult& result) {
     if (side_files == nullptr || !result || !result->is_object()) return;
-    side_files->open_for(path, result->at("filePath").get<std::string>());
+    side_files->open_for(path, result->at(key::FILE_PATH).get<std::string>());
 }
 
 // The reply of one call: answered once, and with NO_ANSWER when a shell drops the dialog's
@@ -73,10 +73,10 @@ CommandResult route_result(const std::string& path, const AvailableMemory& avail
     auto offer = model_route->offer(path);
     if (!offer) return std::unexpected(std::move(offer.error()));
     Json record = Json::object();
-    record["fileName"] = model_file_name(path);
-    record["filePath"] = to_valid_utf8(path);
-    record["route"] = std::move(offer->route);
-    record["size"] = offer->size;
+    record[key::FILE_NAME] = model_file_name(path);
+    record[key::FILE_PATH] = to_valid_utf8(path);
+    record[key::ROUTE] = std::move(offer->route);
+    record[key::SIZE] = offer->size;
     return record;
 }
 
@@ -217,7 +217,7 @@ const std::string* string_argument(const Json& args, std::string_view key) {
 // nothing, keeps the record.
 Road road_of(const Json& args) {
     if (!args.is_object()) return Road::record;
-    const auto found = args.find("byRoute");
+    const auto found = args.find(key::BY_ROUTE);
     return found != args.end() && found->is_boolean() && found->get<bool>() ? Road::route
                                                                             : Road::record;
 }
@@ -248,31 +248,32 @@ void dispatch(std::string_view name, const Json& args, CommandContext& context, 
         run_answering(*once, [&] { body(*value); });
     };
 
-    if (name == GET_LAUNCH_MODEL) {
+    if (name == command::GET_LAUNCH_MODEL) {
         run_answering(*once, [&] { get_launch_model(context, once, stop, road_of(args)); });
-    } else if (name == READ_MODEL_PATH) {
-        with_string("filePath", [&](const std::string& path) {
+    } else if (name == command::READ_MODEL_PATH) {
+        with_string(key::FILE_PATH, [&](const std::string& path) {
             read_model_path(path, context, once, stop, road_of(args));
         });
-    } else if (name == OPEN_MODEL_FILE) {
+    } else if (name == command::OPEN_MODEL_FILE) {
         run_answering(*once, [&] { open_model_file(context, once, stop, road_of(args)); });
-    } else if (name == OPEN_IN_DEFAULT_APP) {
-        with_string("filePath", [&](const std::string& path) {
+    } else if (name == command::OPEN_IN_DEFAULT_APP) {
+        with_string(key::FILE_PATH, [&](const std::string& path) {
             (*once)(open_in_default_app(context.shell, context.page_paths.path_of(path)));
         });
-    } else if (name == OPEN_URL) {
-        with_string("url", [&](const std::string& url) { (*once)(open_url(context.shell, url)); });
-    } else if (name == SAVE_PICTURE) {
-        const std::string* file_name = string_argument(args, "fileName");
-        const std::string* data = string_argument(args, "data");
+    } else if (name == command::OPEN_URL) {
+        with_string(key::URL,
+                    [&](const std::string& url) { (*once)(open_url(context.shell, url)); });
+    } else if (name == command::SAVE_PICTURE) {
+        const std::string* file_name = string_argument(args, key::FILE_NAME);
+        const std::string* data = string_argument(args, key::DATA);
         if (file_name == nullptr || data == nullptr) {
-            (*once)(
-                std::unexpected(texts::invalid_argument(name, file_name ? "data" : "fileName")));
+            (*once)(std::unexpected(
+                texts::invalid_argument(name, file_name ? key::DATA : key::FILE_NAME)));
             return;
         }
         run_answering(*once, [&] { save_picture(context.shell, *file_name, *data, once); });
-    } else if (name == SIDE_FILE_ROUTE_COMMAND) {
-        with_string("filePath",
+    } else if (name == command::SIDE_FILE_ROUTE) {
+        with_string(key::FILE_PATH,
                     [&](const std::string& path) { (*once)(side_file_route(context, path)); });
     } else {
         (*once)(std::unexpected(texts::unknown_command(name)));

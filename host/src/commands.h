@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "bridge_words.h"  // command::, event::, key::, generated from the bridge's table
 #include "launch.h"
 #include "memory_budget.h"
 #include "model_file.h"
@@ -62,21 +63,13 @@ ModelRead read_model_file(const std::string& path, const AvailableMemory& availa
 // `stop` is requested, a model file still being read or encoded is given up and the call answers
 // texts::LOAD_REPLACED. The three commands that answer a model file (get_launch_model,
 // read_model_path, open_model_file) answer with the route of its raw bytes instead of its base64
-// when `args` holds `byRoute: true`: {fileName, filePath, route, size}.
+// when `args` holds `byRoute: true`: {fileName, filePath, route, size}. save_picture saves a PNG
+// of the view that the page hands over (`data`, base64) where the user picks in the save dialog,
+// which suggests `fileName`, and answers the path written, or null when cancelled.
+// side_file_route answers, for the `filePath` of a model record just received, the route of that
+// model's side files, or null once another model has been handed out (or when its folder could
+// not be opened).
 void dispatch(std::string_view name, const Json& args, CommandContext& context, Reply reply,
               std::stop_token stop = {});
-
-// The command names, as the page calls them.
-inline constexpr std::string_view GET_LAUNCH_MODEL = "get_launch_model";
-inline constexpr std::string_view READ_MODEL_PATH = "read_model_path";
-inline constexpr std::string_view OPEN_MODEL_FILE = "open_model_file";
-inline constexpr std::string_view OPEN_IN_DEFAULT_APP = "open_in_default_app";
-inline constexpr std::string_view OPEN_URL = "open_url";
-// Saves a PNG of the view that the page hands over (`data`, base64) where the user picks in the
-// save dialog, which suggests `fileName`; answers the path written, or null when cancelled.
-inline constexpr std::string_view SAVE_PICTURE = "save_picture";
-// `filePath` of a model record just received: the route of that model's side files, or null once
-// another model has been handed out (or when its folder could not be opened).
-inline constexpr std::string_view SIDE_FILE_ROUTE_COMMAND = "side_file_route";
 
 }  // namespace vorn

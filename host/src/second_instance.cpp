@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bridge_protocol.h"
+#include "bridge_words.h"
 #include "launch.h"
 #include "read_file.h"
 #include "unopened_arguments.h"
@@ -30,7 +31,7 @@ std::optional<std::string> on_second_instance(std::span<const std::string> args,
         resolved.push_back(resolve_in(working_directory, arg));
     const auto path = find_model_argument(resolved);
     if (path) {
-        shell.emit_event("open-file", to_json_text(Json(paths.hand_out(*path))));
+        shell.emit_event(event::OPEN_FILE, to_json_text(Json(paths.hand_out(*path))));
         return std::nullopt;
     }
     auto note =

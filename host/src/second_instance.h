@@ -11,8 +11,8 @@
 
 namespace vorn {
 
-// Raises the window `main`, then emits "open-file" with the first usable model argument, as the
-// page's text for it (`paths` keeps a path that is not UTF-8 under that text). A relative
+// Raises the window `main`, then emits event::OPEN_FILE with the first usable model argument, as
+// the page's text for it (`paths` keeps a path that is not UTF-8 under that text). A relative
 // argument names a file in the second launch's `working_directory`, so it is made absolute
 // against that folder before it is tested and sent; absolute ones are used as they are. When the
 // launch named files but none could be opened, the window's status line is told why, and the

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "bridge_protocol.h"
+#include "bridge_words.h"
 #include "config.h"
 #include "model_file.h"
 #include "texts.h"
@@ -54,7 +55,7 @@ std::optional<UnopenedNote> unopened_arguments_note(std::span<const std::string>
 }
 
 void show_refusal(Shell& shell, std::string_view text) {
-    shell.emit_event(REFUSAL_EVENT, to_json_text(Json(text)));
+    shell.emit_event(event::REFUSAL, to_json_text(Json(text)));
 }
 
 }  // namespace vorn

@@ -11,9 +11,6 @@
 
 namespace vorn {
 
-// The page's event whose payload (a JSON string) its status line shows, over the model shown.
-inline constexpr std::string_view REFUSAL_EVENT = "refusal";
-
 // The reasons, each argument named with why it was not opened: one line (no line break) for the
 // terminal, led by the program's name, and one for the window.
 struct UnopenedNote {
@@ -26,7 +23,8 @@ struct UnopenedNote {
 std::optional<UnopenedNote> unopened_arguments_note(std::span<const std::string> typed,
                                                     std::span<const std::string> resolved);
 
-// Shows `text` in the page's status line (REFUSAL_EVENT), held until the page listens.
+// Shows `text` in the page's status line, over the model shown: the event::REFUSAL, its payload
+// the text as a JSON string, held until the page listens.
 void show_refusal(Shell& shell, std::string_view text);
 
 }  // namespace vorn

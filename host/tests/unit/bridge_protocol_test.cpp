@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
 #include <random>
 
+#include "bridge_words.h"
 #include "test_support.h"
 
 namespace vorn {
@@ -351,6 +354,45 @@ TEST(EmitScript, Format) {
     // Text that is not one JSON value never reaches the page as script.
     EXPECT_EQ(emit_script(4, "e", "1); alert(1"), "window.__vornBridge.emit(4,\"e\",null)");
     EXPECT_EQ(emit_script(5, "e", ""), "window.__vornBridge.emit(5,\"e\",null)");
+}
+
+// The words on the wire stay as the page, the real-program tests and the Windows side know them,
+// and the generated header holds every word of the table, under the name its key gives.
+TEST(BridgeWords, TheHeaderHoldsEveryWordOfTheTableAsItTravels) {
+    struct Word {
+        std::string group;
+        std::string key;
+        std::string_view constant;
+        std::string_view wire;
+    };
+    const Word words[] = {
+        {"commands", "getLaunchModel", command::GET_LAUNCH_MODEL, "get_launch_model"},
+        {"commands", "readModelPath", command::READ_MODEL_PATH, "read_model_path"},
+        {"commands", "openModelFile", command::OPEN_MODEL_FILE, "open_model_file"},
+        {"commands", "openInDefaultApp", command::OPEN_IN_DEFAULT_APP, "open_in_default_app"},
+        {"commands", "openUrl", command::OPEN_URL, "open_url"},
+        {"commands", "savePicture", command::SAVE_PICTURE, "save_picture"},
+        {"commands", "sideFileRoute", command::SIDE_FILE_ROUTE, "side_file_route"},
+        {"events", "openFile", event::OPEN_FILE, "open-file"},
+        {"events", "refusal", event::REFUSAL, "refusal"},
+        {"events", "viewRestarted", event::VIEW_RESTARTED, "view-restarted"},
+        {"keys", "fileName", key::FILE_NAME, "fileName"},
+        {"keys", "filePath", key::FILE_PATH, "filePath"},
+        {"keys", "data", key::DATA, "data"},
+        {"keys", "route", key::ROUTE, "route"},
+        {"keys", "size", key::SIZE, "size"},
+        {"keys", "byRoute", key::BY_ROUTE, "byRoute"},
+        {"keys", "url", key::URL, "url"},
+    };
+    std::ifstream file(VORN_TEST_BRIDGE_FILE);
+    const nlohmann::json table = nlohmann::json::parse(file);
+    std::map<std::string, std::size_t> counted;
+    for (const Word& word : words) {
+        EXPECT_EQ(word.constant, word.wire) << word.key;
+        EXPECT_EQ(table.at(word.group).at(word.key).get<std::string>(), word.wire) << word.key;
+        ++counted[word.group];
+    }
+    for (const auto& [group, count] : counted) EXPECT_EQ(table.at(group).size(), count) << group;
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // The question the screen asks the host once started: which file was the program launched with.
+import { commands, keys } from "../../bridge-words.js";
 import { markLoadStart, markStage } from "../../load-marks.js";
 import { BY_ROUTE, modelFileCall } from "./model-file.js";
 import { freeBuffer } from "../../viewer/free-memory.js";
@@ -10,14 +11,15 @@ export async function askLaunchModel(host, signal, onProgress) {
   markLoadStart("launch-asked");
   try {
     const record = await host.invoke(
-      "get_launch_model",
+      commands.getLaunchModel,
       BY_ROUTE,
       modelFileCall(signal, onProgress),
     );
     markStage("answer");
     if (!signal.aborted) return record;
     // Bytes decoded on the way are let go now, not whenever memory is next collected.
-    if (record?.data instanceof Uint8Array) freeBuffer(record.data.buffer);
+    const data = record?.[keys.data];
+    if (data instanceof Uint8Array) freeBuffer(data.buffer);
     return null;
   } catch (failure) {
     if (signal.aborted) return null;

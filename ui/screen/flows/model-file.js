@@ -1,11 +1,12 @@
 import { decodeBase64Pieces } from "./base64-pieces.js";
+import { keys } from "../../bridge-words.js";
 import { decodeBase64 } from "../../format.js";
 import { MISSING_MODEL_FILE_ERROR, UNREADABLE_MODEL_DATA_ERROR } from "../../texts.js";
 import { isModelRoute, modelRoute } from "../../viewer/model-route.js";
 
 // The argument of the commands that answer a model file (get_launch_model, read_model_path,
 // open_model_file) that asks for the route of the file's raw bytes in place of its base64.
-export const BY_ROUTE = { byRoute: true };
+export const BY_ROUTE = { [keys.byRoute]: true };
 
 // The options of a command that answers with a file record: its base64 `data`, when long, is
 // decoded into bytes piece by piece while it comes, so the whole text is never held.
@@ -19,19 +20,21 @@ export function modelFileCall(signal, onProgress) {
 // the way (or the failure of that decode). A record that names the route of the file's bytes
 // instead gives that route as `bytes`, for the viewer to fetch (see viewer/model-route.js).
 export function unpackModelFile(record, fallbackPath) {
-  const path = typeof record?.filePath === "string" ? record.filePath : fallbackPath;
-  const route = modelRoute(record?.route, record?.size);
-  if (typeof record?.fileName === "string" && isModelRoute(route)) {
-    return { fileName: record.fileName, bytes: route, path };
+  const recordPath = record?.[keys.filePath];
+  const path = typeof recordPath === "string" ? recordPath : fallbackPath;
+  const fileName = record?.[keys.fileName];
+  const route = modelRoute(record?.[keys.route], record?.[keys.size]);
+  if (typeof fileName === "string" && isModelRoute(route)) {
+    return { fileName, bytes: route, path };
   }
-  const data = record?.data;
+  const data = record?.[keys.data];
   const isFailure = data instanceof Error || data?.name === "RangeError";
   const isData = typeof data === "string" || data instanceof Uint8Array || isFailure;
-  if (typeof record?.fileName !== "string" || !isData) {
+  if (typeof fileName !== "string" || !isData) {
     throw new Error(MISSING_MODEL_FILE_ERROR);
   }
   return {
-    fileName: record.fileName,
+    fileName,
     bytes: modelBytes(data),
     path,
   };

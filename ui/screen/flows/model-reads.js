@@ -2,14 +2,15 @@
 // load's signal, for the route of the file's raw bytes, and unpacks the record; the viewer then
 // fetches the bytes (see viewer/model-route.js). A record that brings the bytes as base64 instead
 // is taken as before, `onProgress` hearing how much of it has come.
+import { commands, keys } from "../../bridge-words.js";
 import { markStage } from "../../load-marks.js";
 import { BY_ROUTE, modelFileCall, unpackModelFile } from "./model-file.js";
 
 // The file at `path`, named by a second launch.
 export const readFromPath = (host, path, onProgress) => async (signal) => {
   const record = await host.invoke(
-    "read_model_path",
-    { filePath: path, ...BY_ROUTE },
+    commands.readModelPath,
+    { [keys.filePath]: path, ...BY_ROUTE },
     modelFileCall(signal, onProgress),
   );
   markStage("answer");
@@ -18,7 +19,11 @@ export const readFromPath = (host, path, onProgress) => async (signal) => {
 
 // The file the user picks in the open dialog, or null when the dialog was cancelled.
 export const readFromDialog = (host, onProgress) => async (signal) => {
-  const record = await host.invoke("open_model_file", BY_ROUTE, modelFileCall(signal, onProgress));
+  const record = await host.invoke(
+    commands.openModelFile,
+    BY_ROUTE,
+    modelFileCall(signal, onProgress),
+  );
   return record == null ? null : unpackModelFile(record, "");
 };
 

@@ -1,5 +1,6 @@
 // Saving a picture of the view: the viewer draws it, the host asks the user where it goes and
 // writes it.
+import { commands, keys } from "../../bridge-words.js";
 import { encodeBase64 } from "../../format.js";
 
 const DEFAULT_PICTURE_NAME = "view";
@@ -18,9 +19,9 @@ export function pictureFileName(modelFileName) {
 // `render(viewer, {scale, background})` draws the PNG.
 export async function savePicture({ host, viewer, modelFileName, scale, background }, render) {
   const png = await render(viewer, { scale, background });
-  const path = await host.invoke("save_picture", {
-    fileName: pictureFileName(modelFileName),
-    data: encodeBase64(png),
+  const path = await host.invoke(commands.savePicture, {
+    [keys.fileName]: pictureFileName(modelFileName),
+    [keys.data]: encodeBase64(png),
   });
   return typeof path === "string" ? path : null;
 }

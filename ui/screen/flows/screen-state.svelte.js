@@ -2,6 +2,7 @@
 // second launch, choosing a model, and the failures they end in. Components render this state and
 // call these methods; the host bridge and the viewer come in from outside.
 import { tick } from "svelte";
+import { commands, events, keys } from "../../bridge-words.js";
 import { markLoadEnd, markLoadStart, markStage } from "../../load-marks.js";
 import { freeBuffer } from "../../viewer/free-memory.js";
 import { isModelRefusal } from "../../viewer/limits.js";
@@ -23,17 +24,7 @@ import { readFromDialog, readFromPath, readRecordOnce } from "./model-reads.js";
 import { PictureChoices } from "./picture-choices.svelte.js";
 import { sideFilesOf } from "./side-file-reader.js";
 import { ViewerSlot } from "./viewer-slot.js";
-import {
-  VIEW_RESTARTED_EVENT,
-  noteLoadEnded,
-  noteLoading,
-  takeLoadingNote,
-} from "./view-restart.js";
-
-// The host's events: a file a later launch hands over, and why the files a launch named were not
-// opened.
-const OPEN_FILE_EVENT = "open-file";
-const REFUSAL_EVENT = "refusal";
+import { noteLoadEnded, noteLoading, takeLoadingNote } from "./view-restart.js";
 
 // `host` offers invoke(name, args) and listen(name, handler); `createViewer(element)` makes the
 // 3D view or throws when it cannot start; `drawPicture(viewer, options)` draws a PNG of it;
@@ -181,12 +172,12 @@ export class ScreenState {
   }
 
   async listenForOpenFile() {
-    await this.#listen(OPEN_FILE_EVENT, (event) => this.openPath(event.payload));
+    await this.#listen(events.openFile, (event) => this.openPath(event.payload));
   }
 
   // Files a launch named of which none opens: the host says why.
   async listenForRefusals() {
-    await this.#listen(REFUSAL_EVENT, (event) => this.showRefusal(event.payload));
+    await this.#listen(events.refusal, (event) => this.showRefusal(event.payload));
   }
 
   // A refusal of the host goes in the status line as it is; the model shown stays.
@@ -208,7 +199,7 @@ export class ScreenState {
   // `loadingBefore` names the file the ended page was loading, taken before this page's own
   // loads note theirs.
   async listenForRestart(loadingBefore) {
-    await this.#listen(VIEW_RESTARTED_EVENT, (event) => {
+    await this.#listen(events.viewRestarted, (event) => {
       this.errorText = viewRestartedText(event.payload, loadingBefore);
     });
   }
@@ -250,11 +241,13 @@ export class ScreenState {
 
   async openInDefaultApp() {
     if (!this.sourcePath) return;
-    await this.#invokeShowingFailure("open_in_default_app", { filePath: this.sourcePath });
+    await this.#invokeShowingFailure(commands.openInDefaultApp, {
+      [keys.filePath]: this.sourcePath,
+    });
   }
 
   async openUrl(link) {
-    await this.#invokeShowingFailure("open_url", { url: link });
+    await this.#invokeShowingFailure(commands.openUrl, { [keys.url]: link });
   }
 
   // A picture of the view as it is, saved where the user picks; `choices` holds its `scale` and

@@ -1,4 +1,5 @@
 // The reader of the files beside a model opened from a path or dropped from one.
+import { commands, keys } from "../../bridge-words.js";
 import { fileExtension } from "../../viewer/file-names.js";
 import { createSideFiles } from "../../viewer/formats/side-files.js";
 
@@ -22,7 +23,7 @@ export async function sideFilesOf(host, fileName, path, sideRoute = "") {
   if (sideRoute) return createSideFiles(sideRoute);
   if (!path) return undefined;
   try {
-    const route = await host.invoke("side_file_route", { filePath: path });
+    const route = await host.invoke(commands.sideFileRoute, { [keys.filePath]: path });
     return typeof route === "string" ? createSideFiles(route) : undefined;
   } catch {
     return undefined;

@@ -1,13 +1,10 @@
 // What the screen needs to say after its view had to restart: the page's process ended (the
 // system's out-of-memory killer, a crash in the graphics stack) and the host loaded the page
-// again in a new one. The name of the file a load is reading is kept in the session's storage,
-// which lives outside the page's process, so the new page can name the file the old one was
-// loading when it ended.
+// again in a new one, which its view-restarted event tells why ("crashed" or "memory"). The name
+// of the file a load is reading is kept in the session's storage, which lives outside the page's
+// process, so the new page can name the file the old one was loading when it ended.
 
 const LOADING_KEY = "vorn.loading-file";
-
-// The host's event, sent once to the new page; its payload is the reason ("crashed", "memory").
-export const VIEW_RESTARTED_EVENT = "view-restarted";
 
 // A page without storage (a test's, or one whose storage is refused) keeps no note; nothing else
 // depends on it.

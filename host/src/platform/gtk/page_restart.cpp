@@ -5,6 +5,7 @@
 
 #include "../../texts.h"
 #include "bridge.h"
+#include "bridge_words.h"  // generated from the bridge's table
 
 namespace vorn::gtk {
 namespace {
@@ -36,7 +37,7 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
         return;
     }
     std::fprintf(stderr, "%s\n", texts::page_process_ended(memory, true).c_str());
-    emit_to_page(view, VIEW_RESTARTED_EVENT, memory ? "\"memory\"" : "\"crashed\"");
+    emit_to_page(view, event::VIEW_RESTARTED, memory ? "\"memory\"" : "\"crashed\"");
     webkit_web_view_load_uri(view, restarts.start_uri.c_str());
 }
 

@@ -9,14 +9,11 @@
 
 namespace vorn::gtk {
 
-// The page event that tells the new page its view had to restart; its payload is the reason,
-// "crashed" or "memory".
-inline constexpr const char* VIEW_RESTARTED_EVENT = "view-restarted";
-
 // Loads `start_uri` again in `view` whenever its web process ends without being asked to; the
 // bridge (attached before) has forgotten the old page's calls by then, so the event waits for
-// the new page's listener. Give up after a few ends in a row within a short time: a page that
-// cannot start would otherwise be restarted without end.
+// the new page's listener: event::VIEW_RESTARTED, its payload the reason, "crashed" or "memory".
+// Give up after a few ends in a row within a short time: a page that cannot start would otherwise
+// be restarted without end.
 void restart_page_when_its_process_ends(WebKitWebView* view, std::string start_uri);
 
 }  // namespace vorn::gtk
