@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "huge_pages.h"
-#include "model_file.h"
 
 namespace vorn {
 namespace {

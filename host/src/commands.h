@@ -15,6 +15,7 @@
 #include "model_file.h"
 #include "model_route_access.h"
 #include "page_paths.h"
+#include "platform/system.h"
 #include "shell.h"
 #include "side_file_access.h"
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "model_file.h"
+#include "read_file.h"
 #include "unopened_arguments.h"
 
 namespace vorn {

@@ -3,13 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <system_error>
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 #include "model_file.h"
 #include "texts.h"
@@ -90,21 +85,6 @@ std::optional<std::uint64_t> parse_mem_available(std::string_view meminfo) {
         return std::nullopt;
     }
     return std::nullopt;
-}
-
-std::optional<std::uint64_t> machine_available_memory() {
-#ifdef _WIN32
-    MEMORYSTATUSEX status{};
-    status.dwLength = sizeof status;
-    if (!GlobalMemoryStatusEx(&status)) return std::nullopt;
-    return status.ullAvailPhys;
-#else
-    std::ifstream meminfo("/proc/meminfo");
-    if (!meminfo) return std::nullopt;
-    std::stringstream text;
-    text << meminfo.rdbuf();
-    return parse_mem_available(text.str());
-#endif
 }
 
 std::string size_text(std::uint64_t bytes) {

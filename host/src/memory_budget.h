@@ -26,11 +26,9 @@ extern const std::array<MemoryFactor, 6> MEMORY_FACTORS;
 // which then refuses it: the costliest known format stands for it.
 double memory_factor_for(std::string_view path);
 
-// The memory the machine can still give without swapping, in bytes; nothing when unknown.
+// The memory the machine can still give without swapping, in bytes; nothing when unknown. This
+// machine's figure is machine_available_memory of platform/system.h.
 using AvailableMemory = std::function<std::optional<std::uint64_t>()>;
-
-// This machine's figure: MemAvailable of /proc/meminfo on Linux.
-std::optional<std::uint64_t> machine_available_memory();
 
 // MemAvailable of a /proc/meminfo text, in bytes.
 std::optional<std::uint64_t> parse_mem_available(std::string_view meminfo);

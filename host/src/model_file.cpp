@@ -1,5 +1,7 @@
 #include "model_file.h"
 
+#include "base64.h"
+#include "platform/system.h"
 #include "read_file.h"
 #include "texts.h"
 #include "utf8.h"
@@ -9,38 +11,14 @@ namespace {
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool is_separator(char c) {
-#ifdef _WIN32
-    return c == '/' || c == '\\';
-#else
-    return c == '/';
-#endif
-}
-
-// The length of the part of `path` that names a drive (E:) or a network share (\\server\share),
-// which is never a file's name. Only Windows has one.
-std::size_t prefix_length([[maybe_unused]] std::string_view path) {
-#ifdef _WIN32
-    const auto is_letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-    if (path.size() >= 2 && is_letter(path[0]) && path[1] == ':') return 2;
-    if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) {
-        const std::size_t server_end = path.find_first_of("\\/", 2);
-        if (server_end == std::string_view::npos) return path.size();
-        const std::size_t share_end = path.find_first_of("\\/", server_end + 1);
-        return share_end == std::string_view::npos ? path.size() : share_end;
-    }
-#endif
-    return 0;
-}
-
 }  // namespace
 
 std::string model_file_name(std::string_view path) {
-    const std::size_t prefix = prefix_length(path);
+    const std::size_t prefix = path_root_length(path);
     std::size_t end = path.size();
-    while (end > prefix && is_separator(path[end - 1])) --end;
+    while (end > prefix && is_path_separator(path[end - 1])) --end;
     std::size_t start = end;
-    while (start > prefix && !is_separator(path[start - 1])) --start;
+    while (start > prefix && !is_path_separator(path[start - 1])) --start;
     const std::string_view name = path.substr(start, end - start);
     if (name.empty() || name == "." || name == "..") return "model";
     // Shown on the screen, where bytes that are not UTF-8 cannot be: the rest of the name, its

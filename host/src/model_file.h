@@ -2,15 +2,11 @@
 // routine that reads a file into the record the UI receives.
 #pragma once
 
-#include <cstddef>
 #include <expected>
-#include <optional>
-#include <span>
 #include <stop_token>
 #include <string>
 #include <string_view>
 
-#include "base64.h"
 #include "model_formats.h"  // MODEL_EXTENSIONS, generated from the format table
 
 namespace vorn {
@@ -28,7 +24,6 @@ struct ModelFile {
 // the last dot of the file name instead, so a name without a dot ("stl") passes there and fails
 // here; the two rules differ on purpose.
 bool is_supported_model_path(std::string_view path);
-bool is_existing_file(std::string_view path);
 // Once `stop` is requested, the read or its encoding is given up: the error is
 // texts::LOAD_REPLACED and the file's bytes are let go at once.
 std::expected<ModelFile, std::string> build_model_file(std::string_view path,
@@ -39,8 +34,5 @@ using ModelRead = std::expected<ModelFile, std::string>;
 // U+FFFD for bytes that are not UTF-8; "model" when there is none ("", "/", a path ending in
 // "..").
 std::string model_file_name(std::string_view path);
-
-// base64_encode of base64.h in steps of a few megabytes; nothing once `stop` is requested.
-std::optional<std::string> base64_encode(std::span<const std::byte> bytes, std::stop_token stop);
 
 }  // namespace vorn

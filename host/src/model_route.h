@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "model_route_access.h"
-#include "side_folder.h"
+#include "platform/posix/side_folder.h"
 
 namespace vorn {
 

@@ -1,7 +1,6 @@
 // What the core asks of the system's file system: whole-file reads and writes, the system's error
 // texts and the conversion between the core's UTF-8 path texts and the system's own paths. One
-// implementation per system lives under platform/ (posix/files.cpp, win32/files.cpp), together
-// with `is_existing_file` of model_file.h.
+// implementation per system lives under platform/ (posix/files.cpp, win32/files.cpp).
 #pragma once
 
 #include <cstddef>
@@ -26,6 +25,9 @@ struct FileBytes {
 // The whole file, read in one go into a buffer of the file's size. The error is the system's
 // message followed by " (os error N)".
 std::expected<FileBytes, std::string> read_whole_file(std::string_view path);
+
+// Whether `path` names something that is there and is not a folder.
+bool is_existing_file(std::string_view path);
 
 // Writes `bytes` as the whole content of the file at `path`, made if missing and emptied first if
 // not. Only a regular file is written: a folder, device or pipe is refused. A write that fails

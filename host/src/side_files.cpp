@@ -3,6 +3,7 @@
 #include <random>
 
 #include "percent_decode.h"
+#include "platform/posix/side_folder.h"
 #include "side_file_path.h"
 #include "texts.h"
 
@@ -58,6 +59,8 @@ std::string SideFiles::random_route_token() {
     return token;
 }
 
+SideFiles::~SideFiles() = default;
+
 void SideFiles::open_for(std::string_view path, std::string_view record_path) {
     // The model before loses its route first, whether or not the new folder can be opened.
     folder_.reset();
@@ -65,7 +68,7 @@ void SideFiles::open_for(std::string_view path, std::string_view record_path) {
     record_path_.clear();
     auto folder = SideFolder::of_model(path);
     if (!folder) return;
-    folder_.emplace(std::move(*folder));
+    folder_ = std::make_unique<SideFolder>(std::move(*folder));
     token_ = random_token_();
     record_path_ = record_path;
 }

@@ -5,14 +5,19 @@
 
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "side_file_access.h"
-#include "side_folder.h"
 
 namespace vorn {
+
+// The folder is held without naming the system's file descriptors here; the callers of
+// SideFiles::open include platform/posix/side_folder.h.
+class SideFolder;
+struct SideFile;
 
 // The route of the page's origin under which side files are served:
 // <SIDE_FILE_ROUTE><token>/<the reference, percent-encoded as one step>.
@@ -30,6 +35,9 @@ class SideFiles final : public SideFileAccess {
   public:
     // `random_token` gives each model's route its secret part; tests hand in their own.
     explicit SideFiles(std::function<std::string()> random_token = random_route_token);
+    ~SideFiles() override;
+    SideFiles(const SideFiles&) = delete;
+    SideFiles& operator=(const SideFiles&) = delete;
 
     void open_for(std::string_view path, std::string_view record_path) override;
     std::optional<std::string> route_of(std::string_view record_path) const override;
@@ -44,7 +52,7 @@ class SideFiles final : public SideFileAccess {
     std::function<std::string()> random_token_;
     std::string token_;
     std::string record_path_;
-    std::optional<SideFolder> folder_;
+    std::unique_ptr<SideFolder> folder_;
 };
 
 }  // namespace vorn

@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "base64.h"
 #include "bridge_protocol.h"
 #include "model_file.h"
 

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base64.h"
 #include "bridge_protocol.h"
 #include "memory_budget.h"
 #include "model_file.h"

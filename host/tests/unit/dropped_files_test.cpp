@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/side_folder.h"
 #include "side_files.h"
 #include "test_support.h"
 

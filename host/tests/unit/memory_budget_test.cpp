@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/system.h"
 #include "test_support.h"
 
 namespace vorn {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base64.h"
 #include "test_support.h"
 
 namespace vorn {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/posix/side_folder.h"
 #include "test_support.h"
 #include "texts.h"
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "../posix/side_folder.h"
 #include "scheme_answer.h"
 
 namespace vorn::gtk {

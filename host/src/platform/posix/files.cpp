@@ -7,7 +7,6 @@
 #include <system_error>
 #include <utility>
 
-#include "../../model_file.h"
 #include "../../read_file.h"
 #include "regular_file.h"
 

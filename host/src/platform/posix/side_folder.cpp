@@ -1,6 +1,6 @@
 // The model's folder on Linux: openat2() with RESOLVE_BENEATH where the kernel has it (5.6 and
 // later), otherwise one openat() per step without following links.
-#include "../../side_folder.h"
+#include "side_folder.h"
 
 #include <fcntl.h>
 #include <linux/openat2.h>

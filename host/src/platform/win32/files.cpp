@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "../../model_file.h"
 #include "../../read_file.h"
 #include "wide_text.h"
 

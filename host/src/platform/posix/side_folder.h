@@ -1,5 +1,5 @@
-// A model's folder, held open, and the files that may be opened inside it. The system calls live
-// in platform/posix/side_folder.cpp.
+// A model's folder, held open, and the files that may be opened inside it, through POSIX file
+// descriptors (side_folder.cpp).
 #pragma once
 
 #include <cstdint>
