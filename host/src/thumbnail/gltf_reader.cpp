@@ -229,7 +229,9 @@ class Walker {
             auto order = [&](std::size_t i) -> std::uint32_t {
                 if (!indexed) return std::uint32_t(i);
                 double value = component(ix, i, 0);
-                if (value >= double(p.count)) {
+                // A signed or float index type can hold a negative or NaN index, which no
+                // vertex has either.
+                if (!(value >= 0 && value < double(p.count))) {
                     throw ReadFailure(ErrorKind::malformed, "an index names no vertex");
                 }
                 return std::uint32_t(value);

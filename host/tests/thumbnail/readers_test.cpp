@@ -386,6 +386,8 @@ TEST(Regressions, EachFormerFindingIsReadOrRefused) {
     const Case cases[] = {
         {"gltf-nodes-placed-2-to-the-40-times.gltf", ErrorKind::malformed},
         {"threemf-parent-name-read-after-the-stack-grew.3mf", std::nullopt},
+        {"gltf-negative-index.gltf", ErrorKind::malformed},
+        {"glb-negative-index.glb", ErrorKind::malformed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
