@@ -229,6 +229,12 @@ void read_ply(Bytes bytes, TriangleSink& sink, Model& model) {
             if (element.count <= bytes.size()) vertices.reserve(element.count);
         }
         if (is_face) has_faces = element.count > 0;
+        // Rows without properties take no bytes, so only the file's size can bound their count.
+        if (element.properties.empty() && element.count > bytes.size()) {
+            throw ReadFailure(ErrorKind::malformed,
+                              "a PLY element without properties declares more rows than the file "
+                              "has bytes");
+        }
         values.resize(element.properties.size());
         for (std::uint64_t n = 0; n < element.count; ++n) {
             for (std::size_t i = 0; i < element.properties.size(); ++i) {

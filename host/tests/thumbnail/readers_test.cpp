@@ -388,6 +388,7 @@ TEST(Regressions, EachFormerFindingIsReadOrRefused) {
         {"threemf-parent-name-read-after-the-stack-grew.3mf", std::nullopt},
         {"gltf-negative-index.gltf", ErrorKind::malformed},
         {"glb-negative-index.glb", ErrorKind::malformed},
+        {"ply-rows-without-properties.ply", ErrorKind::malformed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
