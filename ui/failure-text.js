@@ -1,4 +1,5 @@
 // Turns a failure into what the status line and the recovery box say.
+import { fileExtension } from "./formats.js";
 import { THREE_MF_ERROR, THREE_MF_HINT, VIEW_START_ERROR_PREFIX } from "./texts.js";
 
 // Host commands reject with plain text, loads with Error objects; both end as one message.
@@ -13,8 +14,7 @@ export function failureMessage(failure) {
 // passing one of the viewer's limits keeps its own message, which names the limit, and the
 // advice to open it elsewhere.
 export function failureTexts(message, fileName, refused = false) {
-  const isThreeMf =
-    fileName.toLowerCase().endsWith(".3mf") || message.toLowerCase().includes("3mf");
+  const isThreeMf = fileExtension(fileName) === "3mf" || message.toLowerCase().includes("3mf");
   if (isThreeMf) {
     return { errorText: refused ? message : THREE_MF_ERROR, recoveryHint: THREE_MF_HINT };
   }

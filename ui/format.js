@@ -1,4 +1,4 @@
-// Turning the host's base64 text into bytes, and numbers into the texts of the stats panel.
+// Turning the host's base64 text into bytes, and numbers into the texts the user reads.
 
 // The host sends a file as one standard base64 text. Engines that decode base64 into bytes
 // natively (Uint8Array.fromBase64) do it several times faster than atob and a loop, and without
@@ -38,4 +38,19 @@ export function formatCount(value, locales = undefined) {
 // Lengths always read the same whatever the locale: a "." and exactly three decimals, no grouping.
 export function formatLength(value) {
   return value.toFixed(3);
+}
+
+// "812 bytes", "2.3 KB", "612.3 MB", "1.5 GB": powers of 1000, as file managers show sizes, and
+// as the host writes them in its own messages (size_text in memory_budget.h).
+export function formatSize(bytes) {
+  if (bytes < 1000) return `${bytes} ${bytes === 1 ? "byte" : "bytes"}`;
+  const units = ["KB", "MB", "GB", "TB"];
+  let amount = bytes / 1000;
+  let unit = 0;
+  // 999.96 KB would read "1000.0 KB": it is 1.0 MB.
+  while (amount >= 999.95 && unit + 1 < units.length) {
+    amount /= 1000;
+    unit += 1;
+  }
+  return `${amount.toFixed(1)} ${units[unit]}`;
 }

@@ -1,5 +1,6 @@
-// The supported model formats, from the one table that the host's extension list, the desktop
-// entry and the MIME package are generated from as well.
+// The supported model formats and what the viewer needs to know of each, from the one table that
+// the host's format records, the desktop entry and the MIME package are generated from as well
+// (formats.json says why each fact is what it is).
 import table from "../formats.json";
 
 export const supportedExtensions = Object.freeze(table.formats.map((format) => format.extension));
@@ -9,3 +10,20 @@ export const extensionListText = (() => {
   const names = supportedExtensions.map((extension) => extension.toUpperCase());
   return `${names.slice(0, -1).join(", ")}, or ${names.at(-1)}`;
 })();
+
+// The text after the last dot, so a name without a dot ("stl") counts as its own extension. The
+// host's test differs on purpose: it wants "." + extension at the end of the whole path.
+export function fileExtension(fileName) {
+  return fileName.split(".").pop().toLowerCase();
+}
+
+const FORMATS = new Map(table.formats.map((format) => [format.extension, Object.freeze(format)]));
+
+// The table's record of a file's format, or null when the viewer does not read it.
+export function formatOf(fileName) {
+  return FORMATS.get(fileExtension(fileName)) ?? null;
+}
+
+export function isSupportedFile(fileName) {
+  return formatOf(fileName) !== null;
+}

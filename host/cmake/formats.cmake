@@ -7,6 +7,8 @@
 #   VORN_MODEL_EXTENSIONS   lower-case extensions without the dot: stl;obj;...
 #   VORN_MODEL_MIME_TYPES   their MIME types: model/stl;model/obj;...
 #   VORN_MODEL_FORMAT_NAMES their names as users write them: STL;OBJ;...
+#   VORN_MODEL_FORMAT_ITEMS the host's records of the formats, C++ initialisers:
+#                           {"stl", 20, {0, 0, 0}};{"3mf", 120, {200, 16777216, 2147483648}};...
 # and VORN_FORMATS_FILE names the table. vorn_write_mime_package(<file>) writes the shared-mime-info
 # package for the types the freedesktop.org database lacks or loses.
 
@@ -35,10 +37,21 @@ math(EXPR _vorn_last_format "${_vorn_format_count} - 1")
 set(VORN_MODEL_EXTENSIONS "")
 set(VORN_MODEL_MIME_TYPES "")
 set(VORN_MODEL_FORMAT_NAMES "")
+set(VORN_MODEL_FORMAT_ITEMS "")
 foreach(index RANGE ${_vorn_last_format})
   _vorn_format_field(extension ${index} extension)
   _vorn_format_field(mime_type ${index} mimeType)
   _vorn_format_field(name ${index} name)
+  _vorn_format_field(memory_factor ${index} memoryFactor)
+  set(unzip "0, 0, 0")
+  string(JSON unzip_limit ERROR_VARIABLE no_unzip GET "${_vorn_formats_json}" formats ${index} unzip)
+  if(NOT no_unzip)
+    _vorn_format_field(ratio ${index} "unzip;ratio")
+    _vorn_format_field(floor ${index} "unzip;floorBytes")
+    _vorn_format_field(cap ${index} "unzip;capBytes")
+    set(unzip "${ratio}, ${floor}ull, ${cap}ull")
+  endif()
+  list(APPEND VORN_MODEL_FORMAT_ITEMS "{\"${extension}\", ${memory_factor}, {${unzip}}}")
   # The host matches "." + extension against the lower-cased path, so the table must be lower case.
   if(NOT extension MATCHES "^[a-z0-9]+$")
     message(FATAL_ERROR "${VORN_FORMATS_FILE}: extension \"${extension}\" is not lower-case "

@@ -15,14 +15,8 @@
 
 namespace vorn {
 
-// Peak memory that opening a file of a format takes, per byte of the file. The figures and the
-// measurement behind each are in memory_budget.cpp.
-struct MemoryFactor {
-    std::string_view extension;  // lower case, without the dot
-    double per_file_byte;
-};
-extern const std::array<MemoryFactor, 6> MEMORY_FACTORS;
-// A file the dialog let through with another extension is still read and sent to the page,
+// Peak memory that opening the file at `path` takes, per byte of the file: its format's memory
+// factor in formats.json, where the measurement behind each figure is. A file the dialog let through with another extension is still read and sent to the page,
 // which then refuses it: the costliest known format stands for it.
 double memory_factor_for(std::string_view path);
 

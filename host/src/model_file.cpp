@@ -7,12 +7,6 @@
 #include "utf8.h"
 
 namespace vorn {
-namespace {
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
-
 std::string model_file_name(std::string_view path) {
     const std::size_t prefix = path_root_length(path);
     std::size_t end = path.size();
@@ -26,24 +20,7 @@ std::string model_file_name(std::string_view path) {
     return to_valid_utf8(name);
 }
 
-// Full Unicode lower-casing gives the same answer as ASCII lower-casing of the path's end: the
-// extensions are ASCII letters and digits and a dot, no character outside ASCII lower-cases to
-// any of them (the Kelvin sign lower-cases to "k" and "İ" to "i" plus a combining dot, neither of
-// which can end one of these extensions), and UTF-8 never puts ASCII bytes inside a multi-byte
-// character.
-bool is_supported_model_path(std::string_view path) {
-    for (const std::string_view extension : MODEL_EXTENSIONS) {
-        const std::size_t length = extension.size() + 1;
-        if (path.size() < length) continue;
-        const std::string_view tail = path.substr(path.size() - length);
-        if (tail[0] != '.') continue;
-        bool same = true;
-        for (std::size_t i = 0; i < extension.size(); ++i)
-            same = same && ascii_lower(tail[i + 1]) == extension[i];
-        if (same) return true;
-    }
-    return false;
-}
+bool is_supported_model_path(std::string_view path) { return model_format_of(path) != nullptr; }
 
 std::expected<ModelFile, std::string> build_model_file(std::string_view path,
                                                        std::stop_token stop) {

@@ -3,19 +3,14 @@
 // without end, components that double at every level, a build listing one object 100,000 times),
 // and the page would take the whole machine down before any parser reported an error.
 
-// Unzipped bytes of a 3MF package, in all, as a multiple of the package's own size. Model XML
-// deflates about 4 to 15 times and textures hardly at all, so 200 leaves an honest package far
-// inside the limit, while a zip bomb (deflate reaches about 1000) is stopped at a fifth of its
-// size.
-const UNZIP_RATIO = 200;
+import { formatSize } from "../format.js";
+import { formatOf } from "../formats.js";
 
-// A package that small may unpack to this much anyway: a tiny file of very regular XML is no
-// threat at this size, and the floor keeps it from being refused for its compression alone.
-export const UNZIP_FLOOR_BYTES = 16 * 1024 * 1024;
-
-// Never more than this in all: the page holds the unzipped entries, the parser its own copy and
-// the XML text decoded from them, so more would not fit a small machine whatever the package.
-export const UNZIP_CAP_BYTES = 2 * 1024 * 1024 * 1024;
+// Unzipped bytes of a 3MF package, in all: the format table's unzip limit, which the thumbnailer
+// keeps too (formats.json says why its figures are what they are).
+const UNZIP = formatOf("package.3mf").unzip;
+export const UNZIP_FLOOR_BYTES = UNZIP.floorBytes;
+export const UNZIP_CAP_BYTES = UNZIP.capBytes;
 
 // Items of a 3MF build. Every item becomes an entry of the model list with its own stats; at
 // 100,000 items a 6 KB file took 2.9 GB, and no print plate or assembly needs a list this long.
@@ -61,8 +56,8 @@ export const MAX_REFERENCE_LENGTH = 4_096;
 // declared, so a tiny file can ask for gigabytes; the budget follows the file's size as the
 // unzip budget does, with a floor for small honest files that use them.
 const GLTF_UNBACKED_RATIO = 64;
-const GLTF_UNBACKED_FLOOR_BYTES = 64 * 1024 * 1024;
-const GLTF_UNBACKED_CAP_BYTES = 1024 * 1024 * 1024;
+const GLTF_UNBACKED_FLOOR_BYTES = 64_000_000;
+const GLTF_UNBACKED_CAP_BYTES = 1_000_000_000;
 
 // Corners of one OBJ face. The face becomes a fan of triangles around its first corner; a
 // polygon of a few hundred corners is already unusual, and one of 200,000 kept the page busy
@@ -71,7 +66,7 @@ export const MAX_FACE_CORNERS = 65_536;
 
 // The unzip limit for a package of `packageBytes` bytes.
 export function unzipBudget(packageBytes) {
-  return Math.min(Math.max(packageBytes * UNZIP_RATIO, UNZIP_FLOOR_BYTES), UNZIP_CAP_BYTES);
+  return Math.min(Math.max(packageBytes * UNZIP.ratio, UNZIP_FLOOR_BYTES), UNZIP_CAP_BYTES);
 }
 
 // The limit of glTF accessor bytes that a file of `fileBytes` bytes does not hold.
@@ -93,13 +88,6 @@ export function quotedReference(reference) {
 
 const count = (value) => new Intl.NumberFormat("en-US").format(value);
 
-function size(bytes) {
-  const megabytes = bytes / (1024 * 1024);
-  if (megabytes >= 10) return `${Math.round(megabytes)} MB`;
-  if (megabytes >= 1) return `${megabytes.toFixed(1)} MB`;
-  return `${Math.max(1, Math.round(bytes / 1024))} KB`;
-}
-
 // A refusal names its limit in the text the user sees; its name tells the screen that the text
 // is the whole story (no advice about unreadable package structures).
 export class ModelRefusal extends Error {
@@ -116,8 +104,8 @@ export function isModelRefusal(error) {
 export const refusals = {
   unzip: (budget, packageBytes) =>
     new ModelRefusal(
-      `The 3MF package unpacks to more than ${size(budget)}, the most this viewer unpacks ` +
-        `from a file of ${size(packageBytes)}, so it cannot be shown.`,
+      `The 3MF package unpacks to more than ${formatSize(budget)}, the most this viewer unpacks ` +
+        `from a file of ${formatSize(packageBytes)}, so it cannot be shown.`,
     ),
   unzipPastDeclared: () =>
     new ModelRefusal(
@@ -170,8 +158,8 @@ export const refusals = {
     ),
   gltfUnbacked: (bytes, budget, fileBytes) =>
     new ModelRefusal(
-      `The glTF file declares ${size(bytes)} of data that it does not hold, more than the ` +
-        `${size(budget)} this viewer makes for a file of ${size(fileBytes)}, so it cannot be shown.`,
+      `The glTF file declares ${formatSize(bytes)} of data that it does not hold, more than the ` +
+        `${formatSize(budget)} this viewer makes for a file of ${formatSize(fileBytes)}, so it cannot be shown.`,
     ),
   faceCorners: (corners) =>
     new ModelRefusal(

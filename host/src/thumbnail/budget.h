@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <ctime>
 
+#include "model_formats.h"  // generated from the format table
+
 namespace vorn::thumb {
 
 struct Limits {
@@ -15,9 +17,8 @@ struct Limits {
     std::chrono::milliseconds time{5000};
     // Files that must be read whole (all but binary STL) may not be larger.
     std::uint64_t max_whole_file = 1ull << 30;
-    // A package may inflate to this many times its own size, and never beyond the total.
-    std::uint64_t inflate_ratio = 200;
-    std::uint64_t max_inflated = 2ull << 30;
+    // How far a package may inflate: the viewer's limit for 3MF packages.
+    UnzipLimit unzip = model_format_of("package.3mf")->unzip;
     // An embedded picture larger than this per side is not decoded.
     std::uint32_t max_picture_side = 4096;
 };

@@ -6,13 +6,13 @@
 #include <new>
 
 #include "input_file.h"
-#include "model_formats.h"  // MODEL_EXTENSIONS, generated from the format table
+#include "model_formats.h"  // generated from the format table
 #include "readers.h"
 
 namespace vorn::thumb {
 namespace {
 
-void dispatch(const std::string& extension, Bytes bytes, const Limits& limits, TriangleSink& sink,
+void dispatch(std::string_view extension, Bytes bytes, const Limits& limits, TriangleSink& sink,
               Model& model) {
     if (extension == "stl")
         read_stl(bytes, sink, model);
@@ -25,12 +25,7 @@ void dispatch(const std::string& extension, Bytes bytes, const Limits& limits, T
     else if (extension == "3mf")
         read_threemf(bytes, limits, sink, model);
     else
-        throw ReadFailure(ErrorKind::unsupported, extension);
-}
-
-bool is_supported(const std::string& extension) {
-    return std::find(MODEL_EXTENSIONS.begin(), MODEL_EXTENSIONS.end(), extension) !=
-           MODEL_EXTENSIONS.end();
+        throw ReadFailure(ErrorKind::unsupported, std::string(extension));
 }
 
 std::string base_name(std::string_view path) {
@@ -83,15 +78,18 @@ std::expected<Model, ReadError> read_model_bytes(std::string_view file_name, Byt
         Deadline deadline(limits.time);
         TriangleSink sink(limits.max_triangles, deadline);
         Model model;
-        dispatch(file_extension(file_name), bytes, limits, sink, model);
+        const ModelFormat* format = model_format_of(file_name);
+        if (format == nullptr) throw ReadFailure(ErrorKind::unsupported, file_extension(file_name));
+        dispatch(format->extension, bytes, limits, sink, model);
         return finish(sink, model);
     });
 }
 
 std::expected<Model, ReadError> read_model_file(const std::string& path, const Limits& limits) {
-    std::string extension = file_extension(base_name(path));
-    if (!is_supported(extension))
-        return std::unexpected(ReadError{ErrorKind::unsupported, extension});
+    const ModelFormat* format = model_format_of(path);
+    if (format == nullptr)
+        return std::unexpected(ReadError{ErrorKind::unsupported, file_extension(base_name(path))});
+    const std::string_view extension = format->extension;
     auto open = open_model_file(path);
     if (!open) return std::unexpected(open.error());
     return guarded([&]() -> std::expected<Model, ReadError> {

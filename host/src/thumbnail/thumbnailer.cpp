@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "input_file.h"
+#include "model_formats.h"
 #include "png_codec.h"
 #include "rasterizer.h"
 #include "readers.h"
@@ -48,8 +49,7 @@ std::expected<Image, ReadError> make_thumbnail(const std::string& input, int siz
         return std::unexpected(
             ReadError{ErrorKind::usage, "SIZE must be 1 to " + std::to_string(MAX_SIZE)});
     }
-    auto slash = input.rfind('/');
-    if (file_extension(slash == std::string::npos ? input : input.substr(slash + 1)) == "3mf") {
+    if (has_extension(input, "3mf")) {
         return package_thumbnail(input, size, limits);
     }
     auto model = read_model_file(input, limits);

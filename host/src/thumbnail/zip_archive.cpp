@@ -13,7 +13,7 @@ std::string ascii_lower(std::string_view text) {
 }
 
 ZipArchive::ZipArchive(Bytes bytes, const Limits& limits)
-    : budget_left_(std::min(limits.max_inflated, limits.inflate_ratio * bytes.size())) {
+    : budget_left_(limits.unzip.for_package(bytes.size())) {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);

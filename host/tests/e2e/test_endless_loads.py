@@ -32,8 +32,8 @@ def refused(text):
 
 MESSAGES = {  # file name: the status line it ends with
     "zero filled.glb": re.compile(
-        r"The glTF file declares \d+ MB of data that it does not hold, more than the 64 MB this "
-        r"viewer makes for a file of 1 KB, so it cannot be shown\.$"),
+        r"The glTF file declares \d+\.\d GB of data that it does not hold, more than the 64\.0 MB "
+        r"this viewer makes for a file of (\d+ bytes|\d\.\d KB), so it cannot be shown\.$"),
     "sparse.glb": refused("The glTF file declares a sparse accessor larger than the data it "
                           "holds, so it cannot be shown."),
     "overlong view.glb": refused("The glTF file declares a buffer larger than the data it "

@@ -154,8 +154,9 @@ TEST(BadInput, EachGivesItsErrorAndNoModel) {
          ErrorKind::document_type},
         {"bomb.3mf",
          [](const Scratch& s) {
-             // 8 MB of white space inflate from about 8 KB: a thousand times the package.
-             return test::package(s, test::model_xml("", "") + std::string(8 << 20, ' '));
+             // 24 MB of white space inflate from about 24 KB: a thousand times the package, and
+             // past the 16 MB that any package may unpack to.
+             return test::package(s, test::model_xml("", "") + std::string(24 << 20, ' '));
          },
          ErrorKind::zip_bomb},
         {"cycle.3mf",

@@ -1,4 +1,5 @@
 #include "memory_budget.h"
+#include "model_formats.h"
 
 #include <gtest/gtest.h>
 
@@ -53,14 +54,14 @@ TEST(MemoryBudget, SizesAreWrittenAsFileManagersDo) {
 
 TEST(MemoryBudget, EachFormatHasItsFactorAndAnyOtherFileTheCostliest) {
     double costliest = 0;
-    for (const MemoryFactor& format : MEMORY_FACTORS) {
-        EXPECT_GT(format.per_file_byte, 1.0) << format.extension;  // the base64 alone is 1.33
+    for (const ModelFormat& format : MODEL_FORMATS) {
+        EXPECT_GT(format.memory_factor, 1.0) << format.extension;  // the base64 alone is 1.33
         EXPECT_EQ(memory_factor_for("/m/part." + std::string(format.extension)),
-                  format.per_file_byte);
-        costliest = std::max(costliest, format.per_file_byte);
+                  format.memory_factor);
+        costliest = std::max(costliest, format.memory_factor);
     }
-    EXPECT_EQ(memory_factor_for("PART.STL"), MEMORY_FACTORS[0].per_file_byte);
-    EXPECT_EQ(memory_factor_for("x.GlTf"), MEMORY_FACTORS[4].per_file_byte);
+    EXPECT_EQ(memory_factor_for("PART.STL"), model_format_of("a.stl")->memory_factor);
+    EXPECT_EQ(memory_factor_for("x.GlTf"), model_format_of("a.gltf")->memory_factor);
     for (const std::string_view other : {"notes.txt", "stl", "part.stl.bak", ""})
         EXPECT_EQ(memory_factor_for(other), costliest) << other;
 }

@@ -1,6 +1,6 @@
 // What a drop on the window hands the screen.
 import { UNSUPPORTED_DROP_ERROR } from "../../texts.js";
-import { isSupportedFile } from "../../viewer/file-names.js";
+import { isSupportedFile } from "../../formats.js";
 import { droppedSideRoute } from "./side-file-reader.js";
 
 // The read of the drop's first file, with the side-file route the host's drop relay gave it;

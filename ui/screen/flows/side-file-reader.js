@@ -1,10 +1,7 @@
 // The reader of the files beside a model opened from a path or dropped from one.
 import { commands, keys } from "../../bridge-words.js";
-import { fileExtension } from "../../viewer/file-names.js";
+import { formatOf } from "../../formats.js";
 import { createSideFiles } from "../../viewer/formats/side-files.js";
-
-// The formats whose files name other files beside them.
-const NAMES_SIDE_FILES = new Set(["gltf", "glb", "obj"]);
 
 // The drop's data under which the host's drop relay hands over the side-file route of a dropped
 // model, when the drop came from a local file.
@@ -19,7 +16,7 @@ export function droppedSideRoute(dataTransfer) {
 // `sideRoute`; to undefined for the formats that name no such files and when the host offers no
 // route for it (an older host, a folder it could not open, a newer model handed out meanwhile).
 export async function sideFilesOf(host, fileName, path, sideRoute = "") {
-  if (!NAMES_SIDE_FILES.has(fileExtension(fileName))) return undefined;
+  if (!formatOf(fileName)?.sideFiles) return undefined;
   if (sideRoute) return createSideFiles(sideRoute);
   if (!path) return undefined;
   try {

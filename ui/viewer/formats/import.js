@@ -18,7 +18,7 @@ import {
   resourcesOf,
   sideBufferError,
 } from "./side-file-resources.js";
-import { fileExtension } from "../file-names.js";
+import { fileExtension } from "../../formats.js";
 import { offPageUnpacker, parseThreeMf } from "./threemf.js";
 import { placedCopies, wholeBuildPart } from "./whole-build.js";
 

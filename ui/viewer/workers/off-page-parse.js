@@ -8,11 +8,10 @@ import { errorFromRecord } from "./error-record.js";
 import { geometryFromRecord } from "./geometry-record.js";
 import { PARSER_STOPPED_MESSAGE } from "../messages.js";
 import { isModelRoute } from "../model-route.js";
+import { formatOf } from "../../formats.js";
 
 // Smaller files parse on the page in a few milliseconds, less than a worker's round trip.
 const OFF_PAGE_FROM_BYTES = 1024 * 1024;
-
-const FORMATS = new Set(["stl", "ply", "obj", "3mf"]);
 
 export function startParseWorker() {
   return new Worker(new URL("./parse-worker.js", import.meta.url), { type: "module" });
@@ -67,7 +66,8 @@ export function createOffPageParser({
   async function parse(extension, source, { signal, onProgress, onReceived } = {}) {
     const routed = isModelRoute(source);
     const size = routed ? source.size : source.byteLength;
-    if (unavailable || !FORMATS.has(extension) || size < fromBytes) return null;
+    // An extension alone is a name whose extension it is.
+    if (unavailable || !formatOf(extension)?.parsedOffPage || size < fromBytes) return null;
     signal?.throwIfAborted();
     const job = waiting ?? startJob(createWorker);
     waiting = null;

@@ -52,7 +52,7 @@ describe("hostile files end their load with a message", () => {
       "a glTF accessor of zeros past the budget",
       "zeros.glb",
       () => zeroFilledGltf(),
-      /^The glTF file declares 5722 MB of data that it does not hold, more than the 64 MB this viewer makes for a file of 1 KB, so it cannot be shown\.$/,
+      /^The glTF file declares 6\.0 GB of data that it does not hold, more than the 64\.0 MB this viewer makes for a file of 484 bytes, so it cannot be shown\.$/,
     ],
     [
       "a glTF sparse accessor of a billion entries in 12 bytes",

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { describe, expect, it } from "vitest";
 import { importModel } from "../../../viewer/formats/import.js";
 import { EXPORTED_FIXTURES } from "../../../../testkit/models/exported.js";

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { Group } from "three";
 import { supportedExtensions } from "../../../formats.js";
-import { fileExtension, isSupportedFile } from "../../../viewer/file-names.js";
+import { fileExtension, isSupportedFile } from "../../../formats.js";
 import { importModel } from "../../../viewer/formats/import.js";
 import { NON_NUMERIC_COORDINATES_MESSAGE } from "../../../viewer/messages.js";
 import {

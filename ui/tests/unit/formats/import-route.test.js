@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // A model file behind the host's route imports as the same file in hand: the page fetches the
 // bytes where no worker takes them (the formats parsed on the page, 3MF packages, or no worker at
 // all), a worker that takes the file is handed the route itself, and what is fetched is freed.

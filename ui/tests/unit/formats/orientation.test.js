@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // 3MF parts stand Z-up in the Y-up scene: a flat plate lies on the floor once framed, while its
 // stats and geometry stay in the file's own axes. Other formats keep their axes.
 import { describe, expect, it } from "vitest";

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // Side files of glTF and OBJ models: which requests the page makes for them, what it does with
 // the host's answers, and how the status line reports the files that could not be had.
 import { describe, expect, it } from "vitest";

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // A 3MF of several parts opens as its whole build: one part listed first that holds every object
 // where the build places them, with their summed counts and the whole build's box, followed by
 // each part alone.

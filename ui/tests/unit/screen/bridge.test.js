@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { beforeAll, describe, expect, it } from "vitest";
 import { decodeBase64Pieces } from "../../../screen/flows/base64-pieces.js";
 

@@ -1,5 +1,11 @@
 import { describe, expect, it } from "vitest";
-import { decodeBase64, decodeBase64WithAtob, formatCount, formatLength } from "../../../format.js";
+import {
+  decodeBase64,
+  decodeBase64WithAtob,
+  formatCount,
+  formatLength,
+  formatSize,
+} from "../../../format.js";
 
 // The engine's own decoder where it has one, else atob and a loop: both must give the same bytes.
 const decoders = [
@@ -75,5 +81,25 @@ describe("formatLength", () => {
     [0.0004, "0.000"],
   ])("shows %d as %s", (value, text) => {
     expect(formatLength(value)).toBe(text);
+  });
+});
+
+// The host's size_text reads the same for these (memory_budget_test.cpp).
+describe("formatSize", () => {
+  it.each([
+    [0, "0 bytes"],
+    [1, "1 byte"],
+    [999, "999 bytes"],
+    [1000, "1.0 KB"],
+    [2345, "2.3 KB"],
+    [999949, "999.9 KB"],
+    [999950, "1.0 MB"],
+    [16 * 1024 * 1024, "16.8 MB"],
+    [612345678, "612.3 MB"],
+    [1500000000, "1.5 GB"],
+    [24000000000000, "24.0 TB"],
+    [24000000000000000, "24000.0 TB"],
+  ])("%d bytes read %s", (bytes, text) => {
+    expect(formatSize(bytes)).toBe(text);
   });
 });

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // The screen after its view had to restart: the page before it noted the file it was loading in
 // the session's storage, the host's event says why the page was loaded again, and the new page
 // says so without opening that file by itself.

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // The screen's flows on their own, with a fake host and a fake viewer: start-up, the Open flow
 // and failures.
 import { describe, expect, it } from "vitest";

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // The view tools' keys, the key card made from the tool list, and the remembered up axis.
 import { describe, expect, it } from "vitest";
 import { isToolKeyEvent, keyCardLines, toolForKey } from "../../../tools/keys.js";

@@ -1,9 +1,11 @@
+// @vitest-environment jsdom
 // Hostile 3MF packages are refused with a message that names the limit, before they can take the
 // page's memory; honest packages still open.
 import { describe, expect, it } from "vitest";
 import * as fflate from "fflate";
 import { ThreeMFLoader } from "three/examples/jsm/loaders/3MFLoader.js";
 import { importModel } from "../../../viewer/formats/import.js";
+import { formatSize } from "../../../format.js";
 import { MAX_BUILD_ITEMS, UNZIP_FLOOR_BYTES, isModelRefusal } from "../../../viewer/limits.js";
 import { countBuild } from "../../../viewer/formats/threemf/build-limits.js";
 import {
@@ -86,8 +88,8 @@ describe("3MF packages refused before parsing", () => {
     setDeclaredSize(lying, "3D/3dmodel.model", 100);
     expect(honest.length).toBeLessThan(UNZIP_FLOOR_BYTES / 200);
     expect(await refusalOf(honest)).toBe(
-      "The 3MF package unpacks to more than 16 MB, the most this viewer unpacks from a file of " +
-        `${Math.round(honest.length / 1024)} KB, so it cannot be shown.`,
+      "The 3MF package unpacks to more than 16.0 MB, the most this viewer unpacks from a file of " +
+        `${formatSize(honest.length)}, so it cannot be shown.`,
     );
     expect(await refusalOf(lying)).toBe(
       "The 3MF package holds an entry that unpacks to more than the size it declares, so it " +

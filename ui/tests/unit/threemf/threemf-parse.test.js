@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { describe, expect, it } from "vitest";
 import { unzipSync, zipSync } from "fflate";
 import { ThreeMFLoader } from "three/examples/jsm/loaders/3MFLoader.js";

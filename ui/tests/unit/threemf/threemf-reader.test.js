@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import * as zip from "fflate";
 import { describe, expect, it } from "vitest";
 import { errorFromRecord, errorRecord } from "../../../viewer/workers/error-record.js";

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // The unit a 3MF package declares travels with each of its parts; other formats declare none.
 import { describe, expect, it } from "vitest";
 import { importModel } from "../../../viewer/formats/import.js";

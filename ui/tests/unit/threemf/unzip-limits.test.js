@@ -17,6 +17,8 @@ describe("the unzip budget", () => {
   it.each([
     ["a small file gets the floor", 1000, UNZIP_FLOOR_BYTES],
     ["a 1 MB file gets 200 times its size", MB, 200 * MB],
+    ["the floor and the cap are the format table's", 0, 16_000_000],
+    ["a file past the cap's share gets the cap", 10_000_001, 2_000_000_000],
     ["a huge file gets the cap", 100 * MB, UNZIP_CAP_BYTES],
   ])("%s", (_, size, budget) => {
     expect(unzipBudget(size)).toBe(budget);

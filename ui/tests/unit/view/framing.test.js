@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // frameObject with three.js: the worked examples, transformed objects, empty objects and
 // repeated framing.
 import { describe, expect, test } from "vitest";

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // The geometry behind the section and measuring tools: where a cut lies over a part's extent,
 // which point a click takes (snapped onto a nearby corner), and the distances read out.
 import { describe, expect, it } from "vitest";

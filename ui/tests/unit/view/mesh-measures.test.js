@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // Surface area and volume of known solids, through the same path the stats panel takes: a model
 // file imported, its part's meshes collected in the file's own axes, then summed.
 import { describe, expect, it } from "vitest";

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // The view tools' geometry: standard views, the orthographic twin's visible size, the up-axis
 // turn with framing, and the tools acting together on a viewport's camera.
 import { describe, expect, it } from "vitest";
