@@ -17,6 +17,14 @@ const folderRules = [
   ["ui/viewer/scene/*", [screenSide(2)]],
   ["ui/viewer/formats/*.js", [screenSide(2), "^\\.\\./(scene|tools|workers)/"]],
   [
+    "ui/viewer/formats/{stl,ply,obj,gltf}/*",
+    [
+      screenSide(3),
+      "^\\.\\./(\\.\\./)?(scene|tools|workers|threemf|slicers)/",
+      "^\\.\\./[^./][^/]*$",
+    ],
+  ],
+  [
     "ui/viewer/formats/threemf/*",
     [screenSide(3), "^\\.\\./(\\.\\./)?(scene|tools|workers|slicers)/", "^\\.\\./[^./][^/]*$"],
   ],

@@ -165,7 +165,7 @@ def resident_bytes(root):
 
 COPIES = re.compile(r"The 3MF package places [\d,]+ copies of its objects, more than the "
                     r"100,000 this viewer builds, so it cannot be shown\.")
-UNPACKS = re.compile(r"The 3MF package unpacks to more than \d+ MB, the most this viewer "
+UNPACKS = re.compile(r"The 3MF package unpacks to more than [\d.]+ [MG]B, the most this viewer "
                      r"unpacks from a file of [\d.]+ [KM]B, so it cannot be shown\.")
 PAST_DECLARED = re.compile(re.escape(
     "The 3MF package holds an entry that unpacks to more than the size it declares, so it "

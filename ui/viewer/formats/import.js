@@ -1,15 +1,17 @@
 // Turns one model file (its name and bytes) into the displayable parts the viewport shows.
 import { Box3, Group, Mesh, Vector3 } from "three";
-import { shortenDataUriInError } from "./data-uri.js";
+import { shortenDataUriInError } from "./gltf/data-uri.js";
 import { createDefaultMaterial, defaultMaterialFor } from "./default-material.js";
 import { freeBuffer, freeGeometryArrays } from "../free-memory.js";
-import { declarationsCheck } from "./gltf-check.js";
+import { declarationsCheck } from "./gltf/gltf-check.js";
 import { isModelRefusal } from "../limits.js";
 import { loadModule } from "./loaders.js";
 import { fetchModelRoute, isModelRoute } from "../model-route.js";
 import { MISSING_VERTEX_MESSAGE, NON_NUMERIC_COORDINATES_MESSAGE } from "../messages.js";
-import { plyGeometry, simpleObjGeometry, stlGeometry } from "./mesh-geometry.js";
-import { holdsMissingVertex, refuseLongFaces } from "./obj-check.js";
+import { simpleObjGeometry } from "./obj/obj-geometry.js";
+import { plyGeometry } from "./ply/ply-geometry.js";
+import { stlGeometry } from "./stl/stl-geometry.js";
+import { holdsMissingVertex, refuseLongFaces } from "./obj/obj-check.js";
 import { standZUp } from "./orientation.js";
 import { platesOf, withPlates } from "./plates.js";
 import {

@@ -1,6 +1,6 @@
 // What a glTF or OBJ file takes from beside itself: buffers, images and material libraries.
 import { Texture, TextureLoader } from "three";
-import { decodeDataUri } from "./data-uri.js";
+import { decodeDataUri } from "./gltf/data-uri.js";
 import { createDefaultMaterial } from "./default-material.js";
 import { MAX_SIDE_FILES, refusals } from "../limits.js";
 import { loadModule } from "./loaders.js";

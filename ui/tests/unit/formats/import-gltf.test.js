@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { decodeDataUri } from "../../../viewer/formats/data-uri.js";
+import { decodeDataUri } from "../../../viewer/formats/gltf/data-uri.js";
 import { importModel } from "../../../viewer/formats/import.js";
 import {
   dataUri,

@@ -3,7 +3,7 @@
 // declined, and importing it still gives the loader's result.
 import { describe, expect, it } from "vitest";
 import { OBJLoader } from "three/examples/jsm/loaders/OBJLoader.js";
-import { scanSimpleObj } from "../../../viewer/formats/obj-scanner.js";
+import { scanSimpleObj } from "../../../viewer/formats/obj/obj-scanner.js";
 import { importModel } from "../../../viewer/formats/import.js";
 import {
   MISSING_VERTEX_MESSAGE,

@@ -5,7 +5,12 @@
 // buffer hold, the accessors that no bytes hold to a budget that follows the file's size, and
 // the files named beside the model to a number and a name length. A file that cannot be read
 // this far is left to the parser, which says why.
-import { MAX_REFERENCE_LENGTH, MAX_SIDE_FILES, gltfUnbackedBudget, refusals } from "../limits.js";
+import {
+  MAX_REFERENCE_LENGTH,
+  MAX_SIDE_FILES,
+  gltfUnbackedBudget,
+  refusals,
+} from "../../limits.js";
 
 const COMPONENTS = { SCALAR: 1, VEC2: 2, VEC3: 3, VEC4: 4, MAT2: 4, MAT3: 9, MAT4: 16 };
 const COMPONENT_BYTES = { 5120: 1, 5121: 1, 5122: 2, 5123: 2, 5125: 4, 5126: 4 };

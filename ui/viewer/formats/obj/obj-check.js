@@ -2,7 +2,7 @@
 // parser turns such a reference into coordinates that are not numbers, which would be reported as
 // bad numbers; this tells the two faults apart, and runs only once the parsed model shows them.
 // Also refuses, before the parser runs, a face of more corners than the viewer reads.
-import { MAX_FACE_CORNERS, refusals } from "../limits.js";
+import { MAX_FACE_CORNERS, refusals } from "../../limits.js";
 
 // Reads the text line by line as the OBJ parser does, counting vertices as they come: a reference
 // may name only a vertex defined above it, counted from 1, or from the end with a negative index.

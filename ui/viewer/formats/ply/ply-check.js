@@ -2,7 +2,7 @@
 // whatever the header says: a header that declares more vertices than the body holds has it read
 // face lines as vertices, an unknown format is read as big-endian binary, and a face that names a
 // vertex past the end is drawn from memory that holds no vertex. Each of these becomes a message.
-import { MISSING_VERTEX_MESSAGE } from "../messages.js";
+import { MISSING_VERTEX_MESSAGE } from "../../messages.js";
 
 const FORMATS = ["ascii", "binary_little_endian", "binary_big_endian"];
 

@@ -3,7 +3,7 @@
 // positions and flat face normals as three.js's OBJLoader, which builds strings and arrays of
 // numbers for every line. Any other line, or anything the loader would read differently, makes it
 // decline (null), and the caller uses the full loader.
-import { MAX_FACE_CORNERS, refusals } from "../limits.js";
+import { MAX_FACE_CORNERS, refusals } from "../../limits.js";
 
 const SPACE = 0x20;
 const TAB = 0x09;

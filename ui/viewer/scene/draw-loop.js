@@ -1,0 +1,57 @@
+// When the view draws: one frame for each request, every frame while a pointer holds the controls
+// or their inertia moves the camera, and nothing at rest.
+import { createFrameRequests } from "./frame-requests.js";
+
+// `draw()` draws the scene once. Tools that follow the model (a section plane) place themselves
+// in a hook that runs before each draw. `markNextDraw()` marks the next frame in the page's
+// performance timeline ("vorn:draw-start", "vorn:model-drawn"): it is the one that first draws a
+// new model.
+export function createDrawLoop({ controls, updateControls, canvas }, draw) {
+  // While a pointer holds the controls, every frame is drawn, as the pointer may move the camera
+  // by steps too small for the controls to report; the inertia then keeps frames coming.
+  let interacting = false;
+  let marked = false;
+  const beforeDraw = new Set();
+  const frames = createFrameRequests(() => {
+    const moving = updateControls();
+    for (const hook of beforeDraw) hook();
+    if (marked) performance.mark("vorn:draw-start");
+    draw();
+    if (marked) performance.mark("vorn:model-drawn");
+    marked = false;
+    return moving || interacting;
+  });
+  controls.addEventListener("change", frames.request);
+  controls.addEventListener("start", () => {
+    interacting = true;
+    frames.request();
+  });
+  controls.addEventListener("end", () => {
+    interacting = false;
+    frames.request();
+  });
+  // A context that comes back after a loss holds nothing until it is drawn again.
+  canvas.addEventListener("webglcontextrestored", frames.request);
+
+  return {
+    request: frames.request,
+    // The pending animation-frame request, or 0 while the view is at rest.
+    get pending() {
+      return frames.pending;
+    },
+    markNextDraw: () => {
+      marked = true;
+    },
+    onBeforeDraw: (hook) => subscribe(beforeDraw, hook),
+    stop() {
+      frames.stop();
+      beforeDraw.clear();
+    },
+  };
+}
+
+// Adds `entry` to `set` and returns what takes it out again.
+export function subscribe(set, entry) {
+  set.add(entry);
+  return () => set.delete(entry);
+}
