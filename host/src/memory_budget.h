@@ -16,8 +16,9 @@
 namespace vorn {
 
 // Peak memory that opening the file at `path` takes, per byte of the file: its format's memory
-// factor in formats.json, where the measurement behind each figure is. A file the dialog let through with another extension is still read and sent to the page,
-// which then refuses it: the costliest known format stands for it.
+// factor in formats.json, where the measurement behind each figure is. A file the dialog let
+// through with another extension is still read and sent to the page, which then refuses it: the
+// costliest known format stands for it.
 double memory_factor_for(std::string_view path);
 
 // The memory the machine can still give without swapping, in bytes; nothing when unknown. This

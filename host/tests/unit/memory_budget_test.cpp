@@ -1,11 +1,11 @@
 #include "memory_budget.h"
-#include "model_formats.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <optional>
 
+#include "model_formats.h"
 #include "platform/system.h"
 #include "test_support.h"
 
