@@ -3,7 +3,9 @@
 // images are never decoded, since the picture is drawn in the materials' base colours.
 #include <tiny_gltf.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "readers.h"
@@ -278,6 +280,24 @@ class Walker {
     double face_total_ = 0;
 };
 
+std::uint32_t little_endian_u32(Bytes bytes, std::uint64_t at) {
+    return std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 |
+           std::uint32_t(bytes[at + 2]) << 16 | std::uint32_t(bytes[at + 3]) << 24;
+}
+
+// tinygltf 2.7 holds a GLB's binary chunk to the container's length without counting the chunk's
+// own 8-byte header, and then copies the chunk: one that declares up to 8 bytes more than the
+// file holds is read past the file's end. The chunk is held to its bytes here first; whatever
+// else is wrong with the container tinygltf refuses itself.
+void check_binary_chunk(Bytes bytes) {
+    if (bytes.size() < 20) return;
+    const std::uint64_t length = std::min<std::uint64_t>(little_endian_u32(bytes, 8), bytes.size());
+    const std::uint64_t chunk = 20ull + little_endian_u32(bytes, 12);
+    if (chunk + 8 > length) return;
+    if (chunk + 8 + little_endian_u32(bytes, chunk) > length)
+        throw ReadFailure(ErrorKind::malformed, "the binary chunk is longer than the file");
+}
+
 bool contains(const std::vector<std::string>& list, std::string_view name) {
     return std::find(list.begin(), list.end(), name) != list.end();
 }
@@ -294,6 +314,7 @@ void read_gltf(Bytes bytes, TriangleSink& sink, Model& model) {
     tinygltf::Model gltf;
     std::string error, warning;
     bool binary = bytes.size() >= 4 && std::memcmp(bytes.data(), "glTF", 4) == 0;
+    if (binary) check_binary_chunk(bytes);
     bool ok = binary ? loader.LoadBinaryFromMemory(&gltf, &error, &warning, bytes.data(),
                                                    unsigned(bytes.size()), "")
                      : loader.LoadASCIIFromString(&gltf, &error, &warning,

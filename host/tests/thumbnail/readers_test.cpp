@@ -390,6 +390,7 @@ TEST(Regressions, EachFormerFindingIsReadOrRefused) {
         {"gltf-negative-index.gltf", ErrorKind::malformed},
         {"glb-negative-index.glb", ErrorKind::malformed},
         {"ply-rows-without-properties.ply", ErrorKind::malformed},
+        {"glb-binary-chunk-past-the-end.glb", ErrorKind::malformed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
