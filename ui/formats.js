@@ -1,7 +1,7 @@
 // The supported model formats and what the viewer needs to know of each, from the one table that
 // the host's format records, the desktop entry and the MIME package are generated from as well
 // (formats.json says why each fact is what it is).
-import table from "../formats.json";
+import table from "../formats.json" with { type: "json" };
 
 export const supportedExtensions = Object.freeze(table.formats.map((format) => format.extension));
 
