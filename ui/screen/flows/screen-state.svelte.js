@@ -17,10 +17,9 @@ import {
 } from "../../texts.js";
 import { readDrop } from "./drop-reading.js";
 import { failureMessage, failureTexts } from "../../failure-text.js";
-import { askLaunchModel } from "./launch-question.js";
 import { LoadProgress } from "./load-progress.svelte.js";
 import { modelCount } from "./model-entries.js";
-import { readFromDialog, readFromPath, readRecordOnce } from "./model-reads.js";
+import { askLaunchModel, readFromDialog, readFromPath, readRecordOnce } from "./model-reads.js";
 import { PictureChoices } from "./picture-choices.svelte.js";
 import { sideFilesOf } from "./side-file-reader.js";
 import { ViewerSlot } from "./viewer-slot.js";

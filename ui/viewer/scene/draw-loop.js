@@ -1,7 +1,5 @@
 // When the view draws: one frame for each request, every frame while a pointer holds the controls
 // or their inertia moves the camera, and nothing at rest.
-import { createFrameRequests } from "./frame-requests.js";
-
 // `draw()` draws the scene once. Tools that follow the model (a section plane) place themselves
 // in a hook that runs before each draw. `markNextDraw()` marks the next frame in the page's
 // performance timeline ("vorn:draw-start", "vorn:model-drawn"): it is the one that first draws a
@@ -54,4 +52,39 @@ export function createDrawLoop({ controls, updateControls, canvas }, draw) {
 export function subscribe(set, entry) {
   set.add(entry);
   return () => set.delete(entry);
+}
+
+// Draws the view only when something visible has changed. Anything that changes what the view
+// shows (the camera, the canvas size, the scene, a texture that finished loading) asks for a
+// frame; requests made before that frame is drawn share it. A frame may ask for the next one
+// itself, which keeps motion that is still settling (the orbit controls' inertia) going frame by
+// frame, and the loop stops once nothing asks any more.
+export function createFrameRequests(drawFrame, clock = window) {
+  let pending = 0;
+  let stopped = false;
+
+  function draw() {
+    pending = 0;
+    if (drawFrame()) request();
+  }
+
+  function request() {
+    if (stopped || pending !== 0) return;
+    pending = clock.requestAnimationFrame(draw);
+  }
+
+  function stop() {
+    stopped = true;
+    if (pending !== 0) clock.cancelAnimationFrame(pending);
+    pending = 0;
+  }
+
+  return {
+    request,
+    stop,
+    // The id of the animation frame asked for, or 0 while none is.
+    get pending() {
+      return pending;
+    },
+  };
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { createFrameRequests } from "../../../viewer/scene/frame-requests.js";
+import { createFrameRequests } from "../../../viewer/scene/draw-loop.js";
 
 // A clock whose animation frames run only when the test says so.
 function manualClock() {
