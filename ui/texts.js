@@ -36,6 +36,7 @@ export const ALL_PARTS_LABEL = "All parts";
 export const STATS_HEADING = "Stats";
 export const VERTICES_LABEL = "Vertices";
 export const FACES_LABEL = "Faces";
+export const POINTS_LABEL = "Points";
 export const BOUNDING_BOX_LABEL = "Bounding box";
 export const NO_MODEL_TEXT = "No model loaded";
 export const OPEN_IN_DEFAULT_APP_LABEL = "Open in default app";
@@ -68,6 +69,8 @@ export const LICENCE_TEXT =
 
 // The tooltip of a model list entry's number.
 export const vertexCountText = (count) => `${count} vertices`;
+// The same tooltip for a point cloud, whose vertices are its points.
+export const pointCountText = (count) => `${count} points`;
 
 // What a plate heading of the model list shows beside its name.
 export function plateObjectsText(count) {
@@ -136,6 +139,8 @@ export const KEY_CARD_MOUSE_LINES = Object.freeze([
 ]);
 export const KEY_CARD_CLOSE_LABEL = "Close the key card";
 export const upAxisBadge = (axis) => axis.toUpperCase();
+// Why the display modes are off for a point cloud.
+export const POINTS_DISPLAY_NOTE = "A point cloud has no faces to draw lines along";
 export const upAxisFixedNote = (axis) =>
   `Up axis ${axis.toUpperCase()}, as the file's format sets it`;
 // Said after the model's status when the lines of a display mode took a noticeable time.
@@ -151,7 +156,8 @@ export const MEASURE_NEXT_HINT = "Click a second point";
 export const DISTANCE_LABEL = "Distance";
 export const SURFACE_AREA_LABEL = "Surface area";
 export const VOLUME_LABEL = "Volume";
-// Shown for the volume of a mesh that is not closed, which encloses nothing.
+// Shown for the volume of a mesh that is not closed, which encloses nothing, and for the area and
+// volume of a point cloud, which has no surface.
 export const NO_VALUE_TEXT = "—";
 export const MEASURING_TEXT = "Measuring…";
 

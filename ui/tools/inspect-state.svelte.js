@@ -18,7 +18,8 @@ export class InspectState {
   // The unit of the shown part's numbers ("mm"), or "" where the file declares none.
   unit = $state("");
 
-  // { area, volume } of the shown part, volume null where it is not closed; null while measuring.
+  // { area, volume } of the shown part, volume null where it is not closed, both null for a point
+  // cloud; null while measuring.
   partMeasures = $state.raw(null);
   partMeasuresError = $state("");
 

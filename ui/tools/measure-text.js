@@ -9,9 +9,10 @@ export function lengthText(value, unit) {
   return withUnit(formatLength(value), unit);
 }
 
-// `measures` is { area, volume } or null while it is being worked out.
+// `measures` is { area, volume } or null while it is being worked out. A point cloud has no area.
 export function areaText(measures, unit) {
-  return measures ? withUnit(formatLength(measures.area), unit, "²") : MEASURING_TEXT;
+  if (!measures) return MEASURING_TEXT;
+  return measures.area === null ? NO_VALUE_TEXT : withUnit(formatLength(measures.area), unit, "²");
 }
 
 // A mesh that is not closed has no volume.

@@ -22,8 +22,8 @@ import Ruler from "@lucide/svelte/icons/ruler";
 import Scan from "@lucide/svelte/icons/scan";
 import ScissorsLineDashed from "@lucide/svelte/icons/scissors-line-dashed";
 import Square from "@lucide/svelte/icons/square";
-import { TOOL_LABELS, upAxisBadge, upAxisFixedNote } from "../texts.js";
-import { DISPLAY_MODES, STANDARD_VIEWS } from "../viewer/choices.js";
+import { POINTS_DISPLAY_NOTE, TOOL_LABELS, upAxisBadge, upAxisFixedNote } from "../texts.js";
+import { DISPLAY_MODES, STANDARD_VIEWS, isPointCloud } from "../viewer/choices.js";
 import { fixedUpAxis } from "../viewer/up-axis.js";
 import MeasureReadout from "./MeasureReadout.svelte";
 import SectionControls from "./SectionControls.svelte";
@@ -96,6 +96,13 @@ export const toolList = [
     keyText: "D",
     run: ({ tools }) => tools.setDisplayMode(nextOf(DISPLAY_MODES, tools.displayMode)),
     items: modeItems,
+    // Edges and wireframe are lines along faces, which a point cloud has none of; its points are
+    // drawn alike in every mode.
+    disabled: ({ screen }) => isPointCloud(screen.currentStats),
+    title: ({ screen }) =>
+      isPointCloud(screen.currentStats)
+        ? `${TOOL_LABELS.display} · ${POINTS_DISPLAY_NOTE}`
+        : TOOL_LABELS.display,
   },
   {
     id: "section",

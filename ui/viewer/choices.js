@@ -16,3 +16,6 @@ export const STANDARD_VIEWS = Object.freeze({
 export const PICTURE_SCALES = Object.freeze([1, 2]);
 
 export const SECTION_AXES = Object.freeze(["x", "y", "z"]);
+
+// Whether a model's stats are those of a point cloud: points and no faces.
+export const isPointCloud = (stats) => (stats?.points ?? 0) > 0 && stats.faces === 0;

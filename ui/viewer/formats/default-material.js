@@ -1,7 +1,7 @@
 // The material a model gets where its file carries none of its own.
 import { MeshStandardMaterial } from "three";
 
-const DEFAULT_COLOR = 0xb7c7d8;
+export const DEFAULT_COLOR = 0xb7c7d8;
 
 // A geometry whose faces are all drawn flat needs no normals of its own: with `flatShading` the
 // shader takes each face's normal from its positions, the same normal a per-face array would hold.

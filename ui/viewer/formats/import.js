@@ -10,6 +10,7 @@ import { fetchModelRoute, isModelRoute } from "../model-route.js";
 import { MISSING_VERTEX_MESSAGE, NON_NUMERIC_COORDINATES_MESSAGE } from "../messages.js";
 import { simpleObjGeometry } from "./obj/obj-geometry.js";
 import { plyGeometry } from "./ply/ply-geometry.js";
+import { pointsMaterialFor, pointsOf, sizePoints } from "./point-cloud.js";
 import { stlGeometry } from "./stl/stl-geometry.js";
 import { holdsMissingVertex, refuseLongFaces } from "./obj/obj-check.js";
 import { standZUp } from "./orientation.js";
@@ -148,7 +149,9 @@ async function parseByExtension(
 // The scene object each simple format's geometry becomes, the same whichever thread parsed it.
 const OBJECT_OF_GEOMETRY = {
   stl: (geometry) => meshOf(geometry, "model"),
-  ply: (geometry) => meshOf(geometry, "model"),
+  // A PLY file without faces is a cloud of its vertices.
+  ply: (geometry) =>
+    geometry.userData.points ? pointsOf(geometry, "model") : meshOf(geometry, "model"),
   obj: objGroupOf,
 };
 
@@ -190,6 +193,10 @@ async function parseObj(buffer, _manager, signal, sideFiles) {
   const libraries = sideFiles
     ? await readMaterialLibraries(parsed.materialLibraries, sideFiles)
     : [];
+  // The loader draws an object whose last element is a point as points, its faces too; a file
+  // with faces keeps that look and its counts, so only a file without faces is a cloud.
+  if (FACE_LINE.test(text))
+    parsed.traverse((node) => node.isPoints && (node.userData.ofFaces = true));
   const group =
     libraries.length > 0 ? applyLibraryMaterials(parsed, libraries) : applyDefaultMaterials(parsed);
   // A corner naming a vertex that is not there comes out of the parser as coordinates that are
@@ -199,6 +206,8 @@ async function parseObj(buffer, _manager, signal, sideFiles) {
   }
   return group;
 }
+
+const FACE_LINE = /^[ \t]*f[ \t]/m;
 
 function holdsNonNumericPosition(root) {
   let found = false;
@@ -251,6 +260,7 @@ function meshOf(geometry, name) {
 
 function applyDefaultMaterials(group) {
   group.traverse((node) => {
+    if (node.isPoints && !node.userData.ofFaces) node.material = pointsMaterialFor(node.geometry);
     if (!node.isMesh) return;
     node.material = createDefaultMaterial();
     if (!node.geometry.getAttribute("normal")) node.geometry.computeVertexNormals();
@@ -270,15 +280,23 @@ export function makeModelPart(object, fileName, count, index) {
   if (![stats.boundingBox.x, stats.boundingBox.y, stats.boundingBox.z].every(Number.isFinite)) {
     throw new Error(NON_NUMERIC_COORDINATES_MESSAGE);
   }
+  if (stats.points) sizePoints(object, stats.points);
   return { name, object, stats };
 }
 
+// { vertices, faces, boundingBox }, and `points` where the model holds points without faces.
 export function computeModelStats(root) {
   let vertices = 0;
   let faces = 0;
+  let points = 0;
   root.traverse((node) => {
     const position = node.geometry?.getAttribute?.("position");
     if (!position) return;
+    if (node.isPoints && !node.userData.ofFaces) {
+      vertices += position.count;
+      points += position.count;
+      return;
+    }
     // A painted mesh is drawn as its painted pieces but counts as the file's own triangles.
     const counts = node.geometry.userData?.fileCounts;
     if (counts) {
@@ -295,6 +313,7 @@ export function computeModelStats(root) {
   return {
     vertices,
     faces: Math.floor(faces + 0.5),
+    ...(points > 0 && { points }),
     boundingBox: { x: size.x, y: size.y, z: size.z },
   };
 }

@@ -9,13 +9,15 @@ function startWorker() {
   return new Worker(new URL("../workers/measures-worker.js", import.meta.url), { type: "module" });
 }
 
-// Resolves to { area, volume } (volume null for a mesh that is not closed). `signal` stops a
+// Resolves to { area, volume } (volume null for a mesh that is not closed, both null for points
+// without faces, which bound no surface). `signal` stops a
 // measurement whose result nobody wants any more; it then rejects with an AbortError.
 export async function measurePart(
   object,
   { signal, workerFrom = WORKER_TRIANGLES, createWorker = startWorker } = {},
 ) {
   const meshes = collectMeshData(object);
+  if (meshes.length === 0 && holdsPoints(object)) return { area: null, volume: null };
   const triangles = meshes.reduce((sum, mesh) => sum + triangleCount(mesh), 0);
   if (triangles < workerFrom) return measureMeshes(meshes);
   return inWorker(meshes, signal, createWorker);
@@ -53,4 +55,12 @@ function abortError() {
   const error = new Error("Measuring was stopped.");
   error.name = "AbortError";
   return error;
+}
+
+function holdsPoints(object) {
+  let found = false;
+  object.traverse((node) => {
+    found ||= node.isPoints === true && node.geometry?.getAttribute("position")?.count > 0;
+  });
+  return found;
 }

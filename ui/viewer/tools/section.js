@@ -1,7 +1,8 @@
 // The section tool: cuts the shown part with a plane across one of the view's axes and fills the
 // cut with a flat cap, so that solids read as solid. The cap is drawn with the stencil buffer:
 // each mesh's back faces count up and its front faces count down behind the plane, which leaves
-// a count other than zero exactly where the plane lies inside a closed mesh.
+// a count other than zero exactly where the plane lies inside a closed mesh. Points are cut alike
+// and count nothing, so a point cloud gets no cap.
 //
 // The part's own materials are only lent the clipping plane: turning the section off gives every
 // material back its own clipping settings and the renderer its own local-clipping switch.
@@ -71,12 +72,14 @@ export function createSection(viewer, { capColor }) {
     const lent = new Map();
     const followers = [];
     object.traverse((node) => {
-      if (!node.isMesh) return;
+      if (!node.isMesh && !node.isPoints) return;
       for (const material of [node.material].flat()) {
         if (!material || lent.has(material)) continue;
         lent.set(material, material.clippingPlanes);
         material.clippingPlanes = [plane];
       }
+      // Points enclose nothing, so they are cut without a cap.
+      if (!node.isMesh) return;
       for (const material of [back, front]) {
         const mesh = followingMesh(node, material);
         followers.push([mesh, node]);

@@ -1,6 +1,7 @@
 // Finds the point of the shown part under the pointer: the nearest visible surface point, moved
 // onto a corner of the hit triangle when that corner is within a few pixels of the pointer. Where
-// the pointer misses the surface, a vertex within those pixels is taken (a corner on the outline).
+// the pointer misses the surface, a vertex within those pixels is taken (a corner on the outline,
+// or a point of a point cloud, which has no surface to hit).
 import { Raycaster, Vector2, Vector3 } from "three";
 import { nearestWithin, toPixel } from "./snapping.js";
 
@@ -53,7 +54,8 @@ function nearestVertex(object, camera, pixel, size, radius) {
   let best = null;
   let bestDistance = radius;
   object.traverse((node) => {
-    const position = node.isMesh ? node.geometry?.getAttribute("position") : undefined;
+    const drawn = node.isMesh || node.isPoints;
+    const position = drawn ? node.geometry?.getAttribute("position") : undefined;
     if (!position) return;
     const kept = keptBy(materialOf(node));
     for (let i = 0; i < position.count; i++) {

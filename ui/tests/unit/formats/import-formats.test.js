@@ -186,10 +186,15 @@ describe("PLY", () => {
 });
 
 describe("OBJ", () => {
-  it("counts 10 bare vertices as 10 vertices and 3 faces", async () => {
+  it("counts 10 bare vertices as 10 vertices and 10 points, without faces", async () => {
     const lines = Array.from({ length: 10 }, (_, i) => `v ${i} ${i * 2} 0`).join("\n");
     const [part] = await importModel("cloud.obj", text(lines));
-    expect(part.stats).toEqual({ vertices: 10, faces: 3, boundingBox: { x: 9, y: 18, z: 0 } });
+    expect(part.stats).toEqual({
+      vertices: 10,
+      faces: 0,
+      points: 10,
+      boundingBox: { x: 9, y: 18, z: 0 },
+    });
     expect(part.object).toBeInstanceOf(Group);
   });
 

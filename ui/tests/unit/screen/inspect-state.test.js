@@ -143,6 +143,7 @@ describe("reading texts", () => {
     [{ area: 6, volume: 1 }, "", "6.000", "1.000"],
     [{ area: 700, volume: 1000 }, "mm", "700.000 mm²", "1000.000 mm³"],
     [{ area: 5, volume: null }, "mm", "5.000 mm²", "—"],
+    [{ area: null, volume: null }, "mm", "—", "—"],
     [null, "mm", "Measuring…", "Measuring…"],
   ])("%j in %j", (measures, unit, area, volume) => {
     expect([areaText(measures, unit), volumeText(measures, unit)]).toEqual([area, volume]);

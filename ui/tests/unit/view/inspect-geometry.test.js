@@ -10,7 +10,7 @@ import { fileFrameOf } from "../../../viewer/formats/orientation.js";
 import { axisExtent, sectionPlane, sectionPosition } from "../../../viewer/tools/section-plane.js";
 import { distanceBetween, nearestWithin, toPixel } from "../../../viewer/tools/snapping.js";
 import { pickSurfacePoint } from "../../../viewer/tools/surface-pick.js";
-import { boxStl } from "../../../../testkit/models/models.js";
+import { asciiPly, boxCorners, boxStl } from "../../../../testkit/models/models.js";
 import { boxesThreeMf } from "../../../../testkit/models/threemf.js";
 
 const SIZE = { width: 640, height: 480 };
@@ -104,6 +104,20 @@ describe("picking points", () => {
     object.material.clippingPlanes = [sectionPlane("z", 0, false)];
     expect(pickSurfacePoint(object, camera, pixels[0], SIZE)).toBeNull();
     expect(pickSurfacePoint(object, camera, pixels[1], SIZE)).toBeNull();
+  });
+
+  it("takes the point of a point cloud near the pointer, and nothing between its points", async () => {
+    const { object, camera } = await framedPart("cloud.ply", asciiPly(boxCorners(), null));
+    const corner = inView(object, [1, 1, 1]);
+    const at = toPixel(corner, camera, SIZE);
+    const picked = pickSurfacePoint(object, camera, { x: at.x + 3, y: at.y - 2 }, SIZE);
+    expect(
+      inFile(object, picked)
+        .toArray()
+        .map((v) => Number(v.toFixed(6))),
+    ).toEqual([1, 1, 1]);
+    const middle = toPixel(inView(object, [0.5, 0.5, 1]), camera, SIZE);
+    expect(pickSurfacePoint(object, camera, middle, SIZE)).toBeNull();
   });
 
   it("prefers the nearest of several points within the radius", () => {

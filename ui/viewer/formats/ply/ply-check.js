@@ -25,15 +25,17 @@ const BINARY_SIZES = {
   double: 8,
 };
 
+// Returns the header: { format, elements: [{ name, count, properties }] }.
 export function checkPly(bytes) {
   const header = readHeader(bytes);
   if (!header.found) throw noHeader();
   if (header.propertyFirst) throw propertyFirst();
-  if (header.elements.length === 0) return;
+  if (header.elements.length === 0) return header;
   if (!FORMATS.includes(header.format)) throw unknownFormat(header.format);
   checkCounts(bytes, header);
   if (header.format === "ascii") checkAsciiBody(bytes, header);
   else checkBinaryBody(bytes, header);
+  return header;
 }
 
 // The parser fails on its own (with an error of its code, not a message) on a file without a
