@@ -99,6 +99,22 @@ describe("the tool list", () => {
   });
 });
 
+describe("the display modes beside a point cloud", () => {
+  const display = toolList.find((tool) => tool.id === "display");
+  it.each([
+    ["no model", undefined, false],
+    ["a mesh", { vertices: 8, faces: 12 }, false],
+    ["faces and points", { vertices: 8, faces: 1, points: 5 }, false],
+    ["a point cloud", { vertices: 5, faces: 0, points: 5 }, true],
+  ])("with %s: off %s", (_, currentStats, off) => {
+    const context = { screen: { currentStats } };
+    expect(display.disabled(context)).toBe(off);
+    const title = display.title(context);
+    expect(title.startsWith(display.label)).toBe(true);
+    expect(title.includes("point cloud")).toBe(off);
+  });
+});
+
 describe("the remembered up axis", () => {
   const memory = () => {
     const values = new Map();

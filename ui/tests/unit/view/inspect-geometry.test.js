@@ -2,12 +2,13 @@
 // The geometry behind the section and measuring tools: where a cut lies over a part's extent,
 // which point a click takes (snapped onto a nearby corner), and the distances read out.
 import { describe, expect, it } from "vitest";
-import { Box3, PerspectiveCamera, Vector3 } from "three";
+import { Box3, PerspectiveCamera, Scene, Vector3 } from "three";
 import { OrbitControls } from "three/examples/jsm/controls/OrbitControls.js";
 import { frameObject } from "../../../viewer/scene/framing.js";
 import { importModel } from "../../../viewer/formats/import.js";
 import { fileFrameOf } from "../../../viewer/formats/orientation.js";
 import { axisExtent, sectionPlane, sectionPosition } from "../../../viewer/tools/section-plane.js";
+import { createSection } from "../../../viewer/tools/section.js";
 import { distanceBetween, nearestWithin, toPixel } from "../../../viewer/tools/snapping.js";
 import { pickSurfacePoint } from "../../../viewer/tools/surface-pick.js";
 import { asciiPly, boxCorners, boxStl } from "../../../../testkit/models/models.js";
@@ -67,6 +68,29 @@ describe("section extents", () => {
         expect(plane.distanceToPoint(point) >= 0).toBe(kept[i]);
       });
     }
+  });
+});
+
+describe("the section of a point cloud", () => {
+  it("cuts the points with the plane and draws them no cap, and gives the plane back", async () => {
+    const [part] = await importModel("cloud.ply", asciiPly(boxCorners(), null));
+    const viewer = {
+      scene: new Scene(),
+      renderer: { localClippingEnabled: false },
+      requestFrame: () => {},
+      onBeforeDraw: () => () => {},
+    };
+    viewer.scene.add(part.object);
+    const section = createSection(viewer, { capColor: "#e0793f" });
+    section.show(part.object, { axis: "y", fraction: 0.5, flipped: false });
+    expect(part.object.material.clippingPlanes).toHaveLength(1);
+    expect(viewer.renderer.localClippingEnabled).toBe(true);
+    const drawn = viewer.scene.getObjectByName("section");
+    expect(drawn.children.map((child) => child.name)).toEqual(["section cap"]);
+    section.hide();
+    expect(part.object.material.clippingPlanes).toBeNull();
+    expect(viewer.renderer.localClippingEnabled).toBe(false);
+    section.dispose();
   });
 });
 
