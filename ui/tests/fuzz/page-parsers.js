@@ -51,7 +51,15 @@ export const TARGETS = {
     run: (bytes) => stlGeometry(ownBuffer(bytes), STLLoader),
   },
   obj: {
-    fixtures: () => [text(boxObj()), text(boxObj({ normals: true, name: "box" }))],
+    fixtures: () => [
+      text(boxObj()),
+      text(boxObj({ normals: true, name: "box" })),
+      text(
+        boxCorners()
+          .map((corner) => `v ${corner.join(" ")}`)
+          .join("\n"),
+      ),
+    ],
     run: (bytes) => scanSimpleObj(bytes),
   },
   ply: {
@@ -60,6 +68,8 @@ export const TARGETS = {
       asciiPly(boxCorners(), boxFaces, { vertexColors: boxCorners().map(() => [1, 2, 3]) }),
       binaryPly(boxCorners(), boxFaces),
       binaryPly(boxCorners(), boxFaces, { format: "binary_big_endian" }),
+      asciiPly(boxCorners(), null),
+      binaryPly(boxCorners(), null, { vertexColors: boxCorners().map(() => [1, 2, 3]) }),
     ],
     run: (bytes) => plyGeometry(ownBuffer(bytes), PLYLoader),
   },

@@ -223,9 +223,7 @@ function holdsNonNumericPosition(root) {
 function objGroupOf(geometry) {
   const group = new Group();
   group.materialLibraries = [];
-  const mesh = new Mesh(geometry, defaultMaterialFor(geometry));
-  mesh.name = "";
-  group.add(mesh);
+  group.add(geometry.userData.points ? pointsOf(geometry, "") : meshOf(geometry, ""));
   return group;
 }
 

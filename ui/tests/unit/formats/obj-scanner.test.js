@@ -86,7 +86,6 @@ const DECLINED = [
   ["an index out of range", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4\n"],
   ["index zero", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\n"],
   ["a face of two corners", "v 0 0 0\nv 1 0 0\nf 1 2\n"],
-  ["vertices alone", "v 0 0 0\nv 1 0 0\nv 0 1 0\n"],
   ["a smoothing group", "v 0 0 0\nv 1 0 0\nv 0 1 0\ns 1\nf 1 2 3\n"],
   ["a material", "mtllib a.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\n"],
   ["a line element", "v 0 0 0\nv 1 0 0\nl 1 2\n"],
@@ -108,37 +107,54 @@ describe("the OBJ fast path", () => {
     expect(bits(scanned.normals)).toEqual(bits(expected.normals));
   });
 
+  it.each([
+    ["vertices alone", "v 0 0 0\nv 1 0 0\nv 0 1 0\n"],
+    ["vertices and comments", "# scan\nv 0.1 -2.5e-3 7\r\n\nv 1e23 0.3 -0\nv 1 1 1"],
+    ["a waved grid's vertices", gridObj(12).replace(/^f .*$/gm, "")],
+  ])("%s: the loader's points, bit for bit", (_, source) => {
+    const scanned = scanSimpleObj(encode(source));
+    expect(scanned).not.toBeNull();
+    const [expected, ...others] = loaderResult(source);
+    expect(others).toEqual([]);
+    expect(expected.isMesh).toBe(false);
+    expect(expected.attributes).toEqual(["position"]);
+    expect(bits(scanned.positions)).toEqual(bits(expected.positions));
+    expect(scanned.normals).toBeNull();
+  });
+
   it.each(DECLINED)("%s: declined", (_, source) => {
     expect(scanSimpleObj(encode(source))).toBeNull();
   });
 
   // A coordinate that is not a finite number, or a missing vertex, is refused by the import
   // whichever path read it.
-  it.each([
-    ...ACCEPTED,
-    ...DECLINED.filter(([name]) => !/empty|vertices alone|line element/.test(name)),
-  ])("%s: the import shows what the loader reads", async (_, source) => {
-    const expected = loaderResult(source).filter((mesh) => mesh.isMesh);
-    if (expected.some((mesh) => mesh.positions.some((value) => !Number.isFinite(value)))) {
-      const failure = await importModel("model.obj", text(source)).catch((error) => error);
-      expect([NON_NUMERIC_COORDINATES_MESSAGE, MISSING_VERTEX_MESSAGE]).toContain(failure.message);
-      return;
-    }
-    const [part] = await importModel("model.obj", text(source));
-    const meshes = [];
-    part.object.traverse((node) => node.isMesh && meshes.push(node));
-    expect(meshes.map((mesh) => mesh.name)).toEqual(expected.map((mesh) => mesh.name));
-    meshes.forEach((mesh, index) => {
-      expect(bits(mesh.geometry.getAttribute("position").array)).toEqual(
-        bits(expected[index].positions),
-      );
-      const normal = mesh.geometry.getAttribute("normal");
-      // Without normals of its own the mesh is drawn with its faces' normals, which are the
-      // loader's here (the test above compares them bit for bit).
-      if (!normal) expect(mesh.material.flatShading).toBe(true);
-      else if (expected[index].normals) {
-        expect(bits(normal.array)).toEqual(bits(expected[index].normals));
+  it.each([...ACCEPTED, ...DECLINED.filter(([name]) => !/empty|line element/.test(name))])(
+    "%s: the import shows what the loader reads",
+    async (_, source) => {
+      const expected = loaderResult(source).filter((mesh) => mesh.isMesh);
+      if (expected.some((mesh) => mesh.positions.some((value) => !Number.isFinite(value)))) {
+        const failure = await importModel("model.obj", text(source)).catch((error) => error);
+        expect([NON_NUMERIC_COORDINATES_MESSAGE, MISSING_VERTEX_MESSAGE]).toContain(
+          failure.message,
+        );
+        return;
       }
-    });
-  });
+      const [part] = await importModel("model.obj", text(source));
+      const meshes = [];
+      part.object.traverse((node) => node.isMesh && meshes.push(node));
+      expect(meshes.map((mesh) => mesh.name)).toEqual(expected.map((mesh) => mesh.name));
+      meshes.forEach((mesh, index) => {
+        expect(bits(mesh.geometry.getAttribute("position").array)).toEqual(
+          bits(expected[index].positions),
+        );
+        const normal = mesh.geometry.getAttribute("normal");
+        // Without normals of its own the mesh is drawn with its faces' normals, which are the
+        // loader's here (the test above compares them bit for bit).
+        if (!normal) expect(mesh.material.flatShading).toBe(true);
+        else if (expected[index].normals) {
+          expect(bits(normal.array)).toEqual(bits(expected[index].normals));
+        }
+      });
+    },
+  );
 });

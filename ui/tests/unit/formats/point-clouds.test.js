@@ -5,6 +5,7 @@ import { Mesh, MeshStandardMaterial, Points, PointsMaterial } from "three";
 import { importModel } from "../../../viewer/formats/import.js";
 import { pointSizeFor } from "../../../viewer/formats/point-cloud.js";
 import { plyGeometry } from "../../../viewer/formats/ply/ply-geometry.js";
+import { simpleObjGeometry } from "../../../viewer/formats/obj/obj-geometry.js";
 import { geometryFromRecord, geometryToRecord } from "../../../viewer/workers/geometry-record.js";
 import { measurePart } from "../../../viewer/tools/part-measures.js";
 import { isPointCloud } from "../../../viewer/choices.js";
@@ -105,18 +106,32 @@ describe("a file of points without faces", () => {
     expect(nodesOf(part.object, (node) => node.isPoints)).toHaveLength(1);
   });
 
-  it("takes a PLY cloud parsed in the worker as the same point set", async () => {
-    const bytes = binaryPly(CLOUD, null, { vertexColors: COLOURS });
-    const { record } = geometryToRecord(plyGeometry(bytes.slice().buffer, PLYLoader));
-    const offPage = { parse: async () => ({ geometry: geometryFromRecord(record) }) };
-    const [part] = await importModel("cloud.ply", bytes, { offPage });
-    expect(part.stats).toEqual(CLOUD_STATS);
-    const [points] = nodesOf(part.object, (node) => node.isPoints);
-    expect(points.material.vertexColors).toBe(true);
-    expect(colourOf(points, 0)).toEqual([255, 0, 0]);
-    // Points are drawn without light: no normals are worked out for them.
-    expect(points.geometry.hasAttribute("normal")).toBe(false);
-  });
+  it.each([
+    [
+      "PLY",
+      "cloud.ply",
+      binaryPly(CLOUD, null, { vertexColors: COLOURS }),
+      (buffer) => plyGeometry(buffer, PLYLoader),
+    ],
+    ["OBJ", "cloud.obj", objCloud(), simpleObjGeometry],
+  ])(
+    "takes a %s cloud parsed in the worker as the same point set",
+    async (_, name, bytes, parse) => {
+      const { record } = geometryToRecord(parse(bytes.slice().buffer));
+      const offPage = { parse: async () => ({ geometry: geometryFromRecord(record) }) };
+      const [part] = await importModel(name, bytes, { offPage });
+      expect(part.stats).toEqual(CLOUD_STATS);
+      const [points, ...more] = nodesOf(part.object, (node) => node.isPoints);
+      expect(more).toEqual([]);
+      expect(nodesOf(part.object, (node) => node.isMesh)).toEqual([]);
+      expect(points.material.size).toBe(pointSizeFor(5));
+      // Points are drawn without light: no normals are worked out for them.
+      expect(points.geometry.hasAttribute("normal")).toBe(false);
+      if (name.endsWith(".obj")) return;
+      expect(points.material.vertexColors).toBe(true);
+      expect(colourOf(points, 0)).toEqual([255, 0, 0]);
+    },
+  );
 
   it("measures no surface area and no volume", async () => {
     const [part] = await importModel("cloud.ply", asciiPly(CLOUD, null));

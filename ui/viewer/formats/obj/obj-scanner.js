@@ -30,8 +30,9 @@ const MAX_EXACT_MANTISSA = 2 ** 53;
 const isBlank = (c) => c === SPACE || c === TAB || c === CR || c === VT || c === FF;
 
 // Reads "v" and "f" lines; returns { positions, normals } (Float32Arrays, three values per corner
-// of every triangle) or null when the file is not of that simple kind. A face of more corners
-// than the viewer reads is refused.
+// of every triangle) or null when the file is not of that simple kind. A file of vertices alone is
+// a point cloud, as the loader reads it too: its positions, one per vertex, and normals null. A
+// face of more corners than the viewer reads is refused.
 export function scanSimpleObj(bytes) {
   const length = bytes.length;
   let at = 0;
@@ -167,7 +168,10 @@ export function scanSimpleObj(bytes) {
       return null;
     }
   }
-  if (cornerCount === 0) return null; // vertices alone are shown as points by the full loader
+  if (cornerCount === 0) {
+    if (vertexValues === 0) return null;
+    return { positions: Float32Array.from(vertices.subarray(0, vertexValues)), normals: null };
+  }
   return buildArrays(vertices, corners, cornerCount);
 }
 
