@@ -1,7 +1,7 @@
 // Turns one model file (its name and bytes) into the displayable parts the viewport shows.
 import { Box3, Group, Mesh, Vector3 } from "three";
 import { shortenDataUriInError } from "./gltf/data-uri.js";
-import { createDefaultMaterial, defaultMaterialFor } from "./default-material.js";
+import { DEFAULT_COLOR, createDefaultMaterial, defaultMaterialFor } from "./default-material.js";
 import { freeBuffer, freeGeometryArrays } from "../free-memory.js";
 import { declarationsCheck } from "./gltf/gltf-check.js";
 import { isModelRefusal } from "../limits.js";
@@ -234,11 +234,23 @@ async function parseGltf(buffer, manager, signal, sideFiles) {
   loader.register((parser) => declarationsCheck(parser, buffer.byteLength));
   return new Promise((resolve, reject) => {
     // A file without scenes holds nothing to show, which is no failure.
-    loader.parse(buffer, "", (gltf) => resolve(gltf.scene ?? new Group()), reject);
+    loader.parse(buffer, "", (gltf) => resolve(plainPoints(gltf) ?? new Group()), reject);
   }).catch((error) => {
     if (isModelRefusal(error)) throw error;
     throw sideBufferError(sideFiles) ?? shortenDataUriInError(error);
   });
+}
+
+// Points of a primitive without a material of the file's own get the default model colour rather
+// than the loader's white, as the other formats' clouds do. Returns the scene.
+function plainPoints({ scene, parser }) {
+  scene?.traverse((node) => {
+    if (!node.isPoints || node.material.vertexColors) return;
+    const { meshes, primitives } = parser.associations.get(node) ?? {};
+    const primitive = parser.json.meshes?.[meshes]?.primitives?.[primitives];
+    if (primitive && primitive.material === undefined) node.material.color.setHex(DEFAULT_COLOR);
+  });
+  return scene;
 }
 
 // The parsers measure the file by the buffer's length, so they must never see bytes around the

@@ -85,10 +85,19 @@ describe("a file of points without faces", () => {
   it.each([
     ["PLY", "cloud.ply", () => asciiPly(CLOUD, null)],
     ["OBJ", "cloud.obj", () => objCloud()],
+    ["glTF", "cloud.glb", () => pointsGlb(CLOUD)],
   ])("a %s cloud without colours takes the default model colour", async (_, name, build) => {
     const [part] = await importModel(name, build());
     const [points] = nodesOf(part.object, (node) => node.isPoints);
     expect(points.material.color.getHex()).toBe(0xb7c7d8);
+  });
+
+  it("keeps the colour of a glTF cloud's own material", async () => {
+    const material = { pbrMetallicRoughness: { baseColorFactor: [1, 0, 0, 1] } };
+    const [part] = await importModel("cloud.glb", pointsGlb(CLOUD, { material }));
+    const [points] = nodesOf(part.object, (node) => node.isPoints);
+    expect(points.material.color.getHex()).toBe(0xff0000);
+    expect(points.material.size).toBe(pointSizeFor(5));
   });
 
   it("keeps the faces of a glTF that holds faces and points, and counts both", async () => {
