@@ -104,6 +104,8 @@ const FILES = {
   "binary.ply": () => binaryPly(corners, quadsAsTriangles),
   "big-endian.ply": () => binaryPly(corners, BOX_QUADS, { format: "binary_big_endian" }),
   "points.ply": () => asciiPly(corners, []),
+  "cloud.ply": () =>
+    binaryPly(corners, null, { vertexColors: corners.map((_, i) => [i * 30, 255 - i * 30, 7]) }),
   "missing-vertex.ply": () => asciiPly(corners, [[0, 1, 99]]),
   "header-only.ply": () => text("ply\nformat ascii 1.0\nend_header\n"),
   "noise.ply": () => noise(4096, 11),
@@ -114,6 +116,7 @@ const FILES = {
   "missing-vertex.obj": () => text("v 0 0 0\nv 1 0 0\nf 1 2 9\n"),
   "not-a-number.obj": () => text("v 0 0 0\nv 1 0 abc\nv 0 1 0\nf 1 2 3\n"),
   "empty.obj": () => new Uint8Array(0),
+  "cloud.obj": () => text(corners.map((corner) => `v ${corner.join(" ")}`).join("\n")),
   "noise.obj": () => noise(4096, 13),
   "boxes.3mf": () => boxesPackage(3, 4),
   "not-a-zip.3mf": () => new Uint8Array([0x50, 0x4b, 3, 4, 9, 9, 9]),
