@@ -2,7 +2,7 @@
 // views, the projection and the display mode. They act on the viewport's camera, controls and
 // shown part only, and say nothing to the user: lines that took long to build are reported to
 // `onLinesBuilt` with their time in seconds.
-import { Raycaster, Vector2 } from "three";
+import { Box3, Raycaster, Vector2, Vector3 } from "three";
 import { DISPLAY_MODES } from "../choices.js";
 import { applyDisplayMode, createLineStore } from "./display-modes.js";
 import { frameObject } from "./framing.js";
@@ -111,6 +111,10 @@ export function createViewTools({ camera, controls, canvas, requestFrame, colors
       );
       const ray = new Raycaster();
       ray.setFromCamera(pointer, this.activeCamera());
+      // A point of a cloud is under the pointer within a hundredth of the model's size, a few
+      // pixels as it is framed; three.js's own reach of one unit would take in a fifth of it.
+      const size = new Box3().setFromObject(shown.object).getSize(new Vector3()).length();
+      ray.params.Points.threshold = size / 100;
       return ray.intersectObject(shown.object, true).length === 0;
     },
     dispose() {

@@ -15,7 +15,7 @@ import { STANDARD_VIEWS } from "../../../viewer/choices.js";
 import { applyStandardView } from "../../../viewer/tools/standard-views.js";
 import { fixedUpAxis, partTurn, shownUpAxis } from "../../../viewer/up-axis.js";
 import { createViewTools } from "../../../viewer/scene/view-tools.js";
-import { binaryStl, boxTriangles } from "../../../../testkit/models/models.js";
+import { asciiPly, binaryStl, boxTriangles } from "../../../../testkit/models/models.js";
 
 const PLATE = [100, 60, 2];
 
@@ -207,5 +207,32 @@ describe("view tools on a viewport's camera", () => {
     tools.setProjection("perspective");
     expect(tools.activeCamera()).toBe(camera);
     expect(() => tools.setProjection("fisheye")).toThrow("Unknown projection");
+  });
+});
+
+describe("the background of a point cloud", () => {
+  // A grid of 5 x 5 points `span` wide without its middle one, where the view's centre lies.
+  it.each([1, 100_000])("of a cloud %s units wide lies between its points", async (span) => {
+    const { camera, controls, canvas } = rig();
+    const tools = createViewTools({ camera, controls, canvas, requestFrame: () => {}, colors: {} });
+    const points = [];
+    for (let row = 0; row < 5; row++) {
+      for (let column = 0; column < 5; column++) {
+        if (row !== 2 || column !== 2) points.push([(column * span) / 4, (row * span) / 4, 0]);
+      }
+    }
+    const [part] = await importModel("grid.ply", asciiPly(points, null));
+    new Group().add(part.object);
+    tools.showPart(part, "grid.ply");
+    tools.setView("front");
+    camera.updateMatrixWorld(true);
+    // jsdom lays the canvas out as one pixel at the origin: client positions run from 0 to 1.
+    const clientOf = (point) => {
+      const at = new Vector3(...point).applyMatrix4(part.object.matrixWorld).project(camera);
+      return [(at.x + 1) / 2, (1 - at.y) / 2];
+    };
+    expect(tools.isBackgroundAt(0.5, 0.5)).toBe(true);
+    expect(tools.isBackgroundAt(...clientOf([span / 2, span / 4, 0]))).toBe(false);
+    expect(tools.isBackgroundAt(...clientOf([span, span, 0]))).toBe(false);
   });
 });
