@@ -13,6 +13,9 @@ export function pickSurfacePoint(object, camera, pixel, size, radius = SNAP_PIXE
   const pointer = new Vector2((pixel.x / size.width) * 2 - 1, 1 - (pixel.y / size.height) * 2);
   const raycaster = new Raycaster();
   raycaster.setFromCamera(pointer, camera);
+  // Points have no surface to hit; within three.js's reach of one unit a dense cloud would hand
+  // back a hit for most of its points, which are found by their pixels below instead.
+  raycaster.params.Points.threshold = 0;
   const hit = raycaster.intersectObject(object, true).find(isShownSurface);
   if (hit) {
     const kept = keptBy(materialOf(hit.object, hit.face));
