@@ -3,7 +3,7 @@
 import { describe, expect } from "vitest";
 import { test as it } from "../fixtures.js";
 import { readMeasures, readScreen, showScreenFile } from "../screen-page.js";
-import { picture } from "../tool-pictures.js";
+import { picture, press } from "../tool-pictures.js";
 import { binaryPly, gridCloud } from "../../../../testkit/models/models.js";
 
 // 72,000 points (over a megabyte, so the parse worker reads it), red on the left, blue on the
@@ -12,6 +12,9 @@ const COLUMNS = 300;
 const ROWS = 240;
 const { vertices, colors } = gridCloud(COLUMNS, ROWS);
 const cloud = binaryPly(vertices, null, { vertexColors: colors });
+
+// The section cap's colour (palette.css), which a cloud must never show.
+const CAP = [0xe0, 0x79, 0x3f];
 
 // How many pixels of the picture are near `colour`.
 function pixelsNear({ width, height, pixel }, colour) {
@@ -37,6 +40,23 @@ describe("a point cloud", () => {
     expect(blue / all).toBeGreaterThan(0.05);
     expect(red / blue).toBeGreaterThan(0.5);
     expect(red / blue).toBeLessThan(2);
+  });
+
+  it("is cut by the section, without a cap", async ({ openScreen }) => {
+    const { page } = await showScreenFile(openScreen, "wall.ply", cloud, "Ready");
+    const whole = await picture(page);
+    await press(page, "s");
+    const cut = await picture(page, "point-cloud-section");
+    // The cut across the wall's height leaves about half of each colour.
+    for (const colour of [
+      [255, 0, 0],
+      [0, 0, 255],
+    ]) {
+      const share = pixelsNear(cut, colour) / pixelsNear(whole, colour);
+      expect(share).toBeGreaterThan(0.3);
+      expect(share).toBeLessThan(0.7);
+    }
+    expect(pixelsNear(cut, CAP)).toBe(0);
   });
 
   it("is counted in points, with no area or volume, and no lines to show", async ({
