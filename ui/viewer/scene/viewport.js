@@ -41,7 +41,7 @@ export function createViewer(
     { controls, updateControls: surface.updateControls, canvas: renderer.domElement },
     () => drawScene(),
   );
-  const requestFrame = () => loop.request();
+  const requestFrame = loop.request;
 
   // Textures of a file may finish loading after its import has returned.
   const resources = new LoadingManager();
