@@ -96,6 +96,18 @@ def save_screenshot(desktop, name, quiet=1.5, timeout=45.0):
     return path
 
 
+def wait_picture(desktop, name, read, accept, timeout=60.0):
+    """Screenshots (each once the screen rests) until `accept(read(shot))` holds, for a picture
+    whose content is known: a screen at rest may not yet have begun to paint a change on a loaded
+    machine. Returns the last reading, for the caller's assertions to name."""
+    deadline = time.monotonic() + timeout
+    while True:
+        reading = read(save_screenshot(desktop, name))
+        if accept(reading) or time.monotonic() > deadline:
+            return reading
+        time.sleep(0.5)
+
+
 def wait_painted(desktop, name, box, reference, timeout=60.0):
     """Screenshots until the region `box` no longer looks like the crop `reference` (the screen
     has painted a change there); saves and returns the screenshot."""

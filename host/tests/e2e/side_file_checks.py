@@ -8,7 +8,7 @@ import time
 
 import harness
 from model_files import filled_box_stl
-from screen_reader import Pointer, launch_again, save_screenshot, shown, wait_screen
+from screen_reader import Pointer, launch_again, shown, wait_picture, wait_screen
 
 SECRET_PNG_STATUS = "Ready · 1 texture missing ({})"
 
@@ -63,20 +63,17 @@ class TwoColours:
     """For a test class whose `desktop` and `pointer` show the viewer: reads the red and green
     regions of the view from screenshots."""
 
-    def regions(self, name):
-        path = save_screenshot(self.desktop, name)
-        return colour_regions(path, self.pointer.rect(".viewport canvas"))
+    def regions(self, name, accept):
+        """The red and green regions of the view, once a screenshot shows what `accept` holds
+        (or the last one when none does)."""
+        canvas = self.pointer.rect(".viewport canvas")
+        return wait_picture(self.desktop, name, lambda shot: colour_regions(shot, canvas), accept)
 
     def assert_two_colours(self, name):
-        """The model shows red on the left and green on the right. The compositor may paint the
-        window a while after the page is ready, so screenshots are taken until it has."""
-        deadline = time.monotonic() + 60
-        while True:
-            regions = self.regions(name)
-            (red, red_x), (green, green_x) = regions["red"], regions["green"]
-            if (red > 2000 and green > 2000) or time.monotonic() > deadline:
-                break
-            time.sleep(1.0)
+        """The model shows red on the left and green on the right."""
+        regions = self.regions(name, lambda found: found["red"][0] > 2000
+                               and found["green"][0] > 2000)
+        (red, red_x), (green, green_x) = regions["red"], regions["green"]
         self.assertGreater(red, 2000, regions)
         self.assertGreater(green, 2000, regions)
         self.assertLess(red_x, green_x, "red on the left, green on the right")
@@ -146,7 +143,8 @@ class SideFileCases(TwoColours):
                 self.open_model(deep / name)
                 wait_screen(self.viewer, shown(name, SECRET_PNG_STATUS.format(reference)),
                             f"{name} without its texture")
-                regions = self.regions(f"{self.desktop_label}-{name}")
+                regions = self.regions(f"{self.desktop_label}-{name}",
+                                       lambda found: found["red"][0] + found["green"][0] < 200)
                 self.assertLess(regions["red"][0] + regions["green"][0], 200, regions)
         finally:
             opens.stop()

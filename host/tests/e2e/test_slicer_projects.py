@@ -7,7 +7,7 @@ import shutil
 import subprocess
 
 import harness
-from screen_reader import (Pointer, crop, expected_stats, launch_again, save_screenshot, shown,
+from screen_reader import (Pointer, crop, expected_stats, launch_again, shown, wait_picture,
                            wait_screen)
 
 # The fixtures' filament colours (slicer-projects.js).
@@ -68,8 +68,13 @@ class SlicerProjects(harness.ViewerSuite):
                 self.assertEqual(state["stats"],
                                  expected_stats(self.viewer, 8, 12, "10.000 x 10.000 x 10.000 mm"))
                 canvas = Pointer(self.viewer).rect(".viewport")
-                shot = save_screenshot(self.desktop, f"slicer-{name}")
-                counts = colour_counts(crop(shot, canvas, f"slicer-{name}-canvas"))
+                counts = wait_picture(
+                    self.desktop, f"slicer-{name}",
+                    lambda shot, name=name, canvas=canvas: colour_counts(
+                        crop(shot, canvas, f"slicer-{name}-canvas")),
+                    lambda found, colours=colours: all(
+                        count > 1000 if colour in colours else count < 100
+                        for colour, count in found.items()))
                 for colour, count in counts.items():
                     if colour in colours:
                         self.assertGreater(count, 1000, f"{colour} in {counts}")
