@@ -10,7 +10,7 @@ namespace {
 using test::Scratch;
 
 std::string fixture(const std::string& name) {
-    return std::string(VORN_THUMB_FIXTURES) + "/" + name;
+    return std::string(test::fixtures_dir()) + "/" + name;
 }
 
 enum class Tint { blue_grey, neutral, green, red };

@@ -22,7 +22,7 @@ struct Outcome {
 
 Outcome run(const Scratch& scratch, const std::vector<std::string>& args) {
     // A thumbnailer that waits forever is a failure of the test, not a test that never ends.
-    std::string command = "timeout 60 '" VORN_THUMBNAILER "'";
+    std::string command = std::string("timeout 60 '") + test::thumbnailer() + "'";
     for (const auto& arg : args) command += " '" + arg + "'";
     std::string errors = scratch.path("stderr.txt");
     int status = std::system((command + " 2>'" + errors + "'").c_str());
@@ -30,7 +30,7 @@ Outcome run(const Scratch& scratch, const std::vector<std::string>& args) {
 }
 
 std::string fixture(const std::string& name) {
-    return std::string(VORN_THUMB_FIXTURES) + "/" + name;
+    return std::string(test::fixtures_dir()) + "/" + name;
 }
 
 TEST(Program, WritesASquarePngOfTheAskedSize) {

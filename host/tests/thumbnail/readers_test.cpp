@@ -16,7 +16,7 @@ namespace {
 using test::Scratch;
 
 std::string fixture(const std::string& name) {
-    return std::string(VORN_THUMB_FIXTURES) + "/" + name;
+    return std::string(test::fixtures_dir()) + "/" + name;
 }
 
 // The stats the viewer reports for each shared fixture, by file, one line per part.
@@ -394,7 +394,7 @@ TEST(Regressions, EachFormerFindingIsReadOrRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        auto model = read_model_file(std::string(VORN_THUMB_REGRESSIONS) + "/" + c.file, Limits{});
+        auto model = read_model_file(std::string(test::regressions_dir()) + "/" + c.file, Limits{});
         if (c.refusal) {
             ASSERT_FALSE(model.has_value());
             EXPECT_EQ(model.error().kind, *c.refusal) << describe(model.error());

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "image.h"
+#include "thumbnail_locations.h"
 
 namespace vorn::thumb::test {
 

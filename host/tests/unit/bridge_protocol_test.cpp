@@ -384,7 +384,7 @@ TEST(BridgeWords, TheHeaderHoldsEveryWordOfTheTableAsItTravels) {
         {"keys", "byRoute", key::BY_ROUTE, "byRoute"},
         {"keys", "url", key::URL, "url"},
     };
-    std::ifstream file(VORN_TEST_BRIDGE_FILE);
+    std::ifstream file(test::bridge_file());
     const nlohmann::json table = nlohmann::json::parse(file);
     std::map<std::string, std::size_t> counted;
     for (const Word& word : words) {

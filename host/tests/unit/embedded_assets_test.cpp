@@ -9,6 +9,7 @@
 
 #include "assets.h"
 #include "config.h"
+#include "test_locations.h"
 
 namespace vorn {
 namespace {
@@ -21,7 +22,7 @@ std::string read(const fs::path& path) {
 }
 
 TEST(EmbeddedAssets, HoldEveryFileOfTheUiBuild) {
-    const fs::path dist = VORN_TEST_DIST_DIR;
+    const fs::path dist = test::dist_dir();
     std::set<std::string> on_disk;
     for (const auto& entry : fs::recursive_directory_iterator(dist))
         if (entry.is_regular_file()) {

@@ -24,12 +24,13 @@
 
 #include "read_file.h"
 #include "shell.h"
+#include "test_locations.h"
 
 namespace vorn::test {
 
 // The extensions of the format table, read from the table itself, in its order.
 inline std::vector<std::string> table_extensions() {
-    std::ifstream file(VORN_TEST_FORMATS_FILE);
+    std::ifstream file(formats_file());
     const nlohmann::json table = nlohmann::json::parse(file);
     std::vector<std::string> extensions;
     for (const auto& format : table.at("formats"))
