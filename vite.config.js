@@ -32,7 +32,9 @@ function preloadEngine() {
 // The host embeds every file of dist/ and serves it under its own origin, so the build must
 // write exactly the entry document, the page icon, the main module, the stylesheet, the screen's
 // 3D engine module (preloaded, and imported apart from the screen), the three.js core, one module per
-// loader, the zip library and the logo.
+// loader, the glTF decoders (the meshopt decoder's module; Draco's and the Basis transcoder's
+// wrapper scripts and WebAssembly files, which their loaders fetch by URL and run in workers of
+// their own), the zip library and the logo.
 export default defineConfig({
   root: "ui",
   base: "/",

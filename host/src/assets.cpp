@@ -60,6 +60,7 @@ std::string content_type_of(std::string_view path, std::string_view body) {
     if (ends_with(name, ".js")) return "text/javascript";
     if (ends_with(name, ".css")) return "text/css";
     if (ends_with(name, ".ico")) return "image/vnd.microsoft.icon";
+    if (ends_with(name, ".wasm")) return "application/wasm";
     constexpr std::string_view PNG_SIGNATURE = "\x89PNG\r\n\x1a\n";
     if (body.starts_with(PNG_SIGNATURE)) return "image/png";
     return "application/octet-stream";

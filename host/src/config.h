@@ -106,10 +106,12 @@ inline constexpr SchemeOrigin UI_ORIGIN{
     .document_url = "vorn://localhost/index.html",
 };
 
-// Six directives in this order; served with every HTML answer.
+// Six directives in this order; served with every HTML answer. The glTF decoders compile
+// WebAssembly (from our own files), which 'wasm-unsafe-eval' allows without allowing eval.
 inline constexpr std::string_view CONTENT_SECURITY_POLICY =
     "default-src 'self'; img-src 'self' asset: data: blob:; style-src 'self' 'unsafe-inline'; "
-    "script-src 'self'; worker-src 'self' blob:; connect-src 'self' ipc: http://ipc.localhost";
+    "script-src 'self' 'wasm-unsafe-eval'; worker-src 'self' blob:; "
+    "connect-src 'self' ipc: http://ipc.localhost";
 
 // The configuration thread's stack: the start-up builds the configuration on its own thread.
 inline constexpr std::size_t CONFIG_THREAD_STACK_BYTES = 8 * 1024 * 1024;

@@ -20,3 +20,8 @@ export const MODEL_FILE_CHANGED_MESSAGE =
   "The file changed while it was being opened. Open it again.";
 
 export const modelFetchFailedMessage = (reason) => `The file's data could not be read: ${reason}`;
+
+// A glTF file that requires an extension the viewer does not read; the name tells the user what
+// to export without.
+export const unreadExtensionMessage = (extension) =>
+  `The model needs the glTF extension "${String(extension).slice(0, 80)}", which this viewer does not read, so it cannot be shown.`;

@@ -13,6 +13,7 @@ CONTENT_TYPES = {
     ".css": "text/css",
     ".ico": "image/vnd.microsoft.icon",
     ".png": "image/png",
+    ".wasm": "application/wasm",
 }
 
 # Fetches `path` in the page and reports status, type, SHA-256 and length of the body.
@@ -69,6 +70,11 @@ class Page(ViewerSuite):
     def test_every_built_file_is_served_whole_and_typed(self):
         files = sorted(p for p in dist_dir().rglob("*") if p.is_file())
         self.assertTrue(any(p.name.startswith("STLLoader-") for p in files), files)
+        # The glTF decoders' files, each once: wrapper scripts, WebAssembly and modules.
+        decoders = {"draco_wasm_wrapper-": 1, "draco_decoder-": 1, "basis_transcoder-": 2,
+                    "meshopt_decoder.module-": 1}
+        for prefix, count in decoders.items():
+            self.assertEqual(sum(p.name.startswith(prefix) for p in files), count, (prefix, files))
         for path in files:
             request = "/" + path.relative_to(dist_dir()).as_posix()
             with self.subTest(request=request):

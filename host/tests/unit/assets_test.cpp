@@ -48,6 +48,7 @@ Table ui_table() {
     table.add("/assets/3MFLoader-x1.js", "export class ThreeMFLoader {}");
     table.add("/assets/logo-BuUV.png", std::string(PNG) + "rest");
     table.add("/assets/data.bin", std::string("\x01\x02\x03", 3));
+    table.add("/assets/draco_decoder-Q2w.wasm", std::string("\0asm\1\0\0\0", 8));
     table.add("/assets/picture.dat", std::string(PNG));
     table.add("/docs.html", "<p>docs</p>");
     table.add("/guide/index.html", "<p>guide</p>");
@@ -115,6 +116,8 @@ TEST(LookupAsset, BodiesTypesAndPolicy) {
         {"/assets/logo-BuUV.png", "image/png", std::string(PNG) + "rest", false},
         {"/assets/picture.dat", "image/png", std::string(PNG), false},  // by content
         {"/assets/data.bin", "application/octet-stream", std::string("\x01\x02\x03", 3), false},
+        {"/assets/draco_decoder-Q2w.wasm", "application/wasm", std::string("\0asm\1\0\0\0", 8),
+         false},
         {"/empty.css", "text/css", "", false},
     };
     for (const Case& c : cases) {

@@ -57,7 +57,7 @@ TEST(Config, OriginAndPolicy) {
                               "default-src 'self'",
                               "img-src 'self' asset: data: blob:",
                               "style-src 'self' 'unsafe-inline'",
-                              "script-src 'self'",
+                              "script-src 'self' 'wasm-unsafe-eval'",
                               "worker-src 'self' blob:",
                               "connect-src 'self' ipc: http://ipc.localhost",
                           }));

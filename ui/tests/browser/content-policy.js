@@ -4,7 +4,7 @@ import { testPagePath } from "./fixtures.js";
 // The product's policy, with the bridge origin of the GTK shell.
 export const PRODUCT_POLICY =
   "default-src 'self'; img-src 'self' asset: data: blob:; style-src 'self' 'unsafe-inline'; " +
-  "script-src 'self'; worker-src 'self' blob:; connect-src 'self' ipc: http://ipc.localhost";
+  "script-src 'self' 'wasm-unsafe-eval'; worker-src 'self' blob:; connect-src 'self' ipc: http://ipc.localhost";
 
 // A Vite plugin that serves the test page `page` (as `testPagePath` takes it) under the
 // product's policy; `onRequest(pathname)` hears every path the server is asked for.

@@ -4,6 +4,8 @@ import { shortenDataUriInError } from "./gltf/data-uri.js";
 import { DEFAULT_COLOR, createDefaultMaterial, defaultMaterialFor } from "./default-material.js";
 import { freeBuffer, freeGeometryArrays } from "../free-memory.js";
 import { declarationsCheck } from "./gltf/gltf-check.js";
+import { setUpDecoders } from "./gltf-decoders.js";
+import { gltfJsonOf } from "./gltf/gltf-extensions.js";
 import { isModelRefusal } from "../limits.js";
 import { loadModule } from "./loaders.js";
 import { fetchModelRoute, isModelRoute } from "../model-route.js";
@@ -34,10 +36,11 @@ import { placedCopies, wholeBuildPart } from "./whole-build.js";
 // far it is; the bytes may be handed over to the worker, so the caller must not read them again.
 // `bytes` may be the host's route of the file's bytes instead (model-route.js): the worker or the
 // import fetches them, `onReceived(share)` hearing how much has come, and frees them when done.
+// `renderer` (the view's WebGLRenderer) tells which compressed textures the GPU reads.
 export async function importModel(
   fileName,
   bytes,
-  { manager, signal, sideFiles, offPage, onProgress, onReceived } = {},
+  { manager, signal, sideFiles, offPage, onProgress, onReceived, renderer } = {},
 ) {
   const extension = fileExtension(fileName);
   if (extension === "3mf" && isModelRoute(bytes)) {
@@ -46,6 +49,7 @@ export async function importModel(
     try {
       return await importModel(fileName, new Uint8Array(buffer), {
         manager,
+        renderer,
         signal,
         sideFiles,
         offPage,
@@ -80,6 +84,7 @@ export async function importModel(
     offPage,
     onProgress,
     onReceived,
+    renderer,
   });
   throwIfAbortedFreeing(signal, [object]);
   return withCleanupOnFailure([object], () => [makeModelPart(object, fileName, 1, 0)]);
@@ -115,7 +120,7 @@ async function parseByExtension(
   manager,
   signal,
   sideFiles,
-  { offPage, onProgress, onReceived } = {},
+  { offPage, onProgress, onReceived, renderer } = {},
 ) {
   const parse = Object.hasOwn(PARSERS, extension) ? PARSERS[extension] : null;
   // Names the extension, unlike the host's "Unsupported file type." and the screen's refusal of a
@@ -128,7 +133,7 @@ async function parseByExtension(
     const buffer =
       parsed?.buffer ?? (await fetchModelRoute(bytes, { signal, onProgress: onReceived }));
     try {
-      return await parse(buffer, manager, signal, sideFiles);
+      return await parse(buffer, manager, signal, sideFiles, renderer);
     } finally {
       freeBuffer(buffer);
     }
@@ -136,10 +141,10 @@ async function parseByExtension(
   return withExactBuffer(bytes, async (buffer) => {
     const parsed = await offPage?.parse(extension, buffer, { signal, onProgress });
     if (parsed?.geometry) return OBJECT_OF_GEOMETRY[extension](parsed.geometry);
-    if (!parsed?.buffer) return parse(buffer, manager, signal, sideFiles);
+    if (!parsed?.buffer) return parse(buffer, manager, signal, sideFiles, renderer);
     // The worker handed the file back; its buffer is now this import's own.
     try {
-      return await parse(parsed.buffer, manager, signal, sideFiles);
+      return await parse(parsed.buffer, manager, signal, sideFiles, renderer);
     } finally {
       freeBuffer(parsed.buffer);
     }
@@ -227,11 +232,13 @@ function objGroupOf(geometry) {
   return group;
 }
 
-async function parseGltf(buffer, manager, signal, sideFiles) {
+async function parseGltf(buffer, manager, signal, sideFiles, renderer) {
   const { GLTFLoader } = await loadParser("gltf", signal);
   const loader = new GLTFLoader(manager);
   loader.register((parser) => resourcesOf(parser, sideFiles));
   loader.register((parser) => declarationsCheck(parser, buffer.byteLength));
+  const json = gltfJsonOf(buffer);
+  if (json) await setUpDecoders(loader, json, { load: loadModule, renderer, sideFiles, signal });
   return new Promise((resolve, reject) => {
     // A file without scenes holds nothing to show, which is no failure.
     loader.parse(buffer, "", (gltf) => resolve(plainPoints(gltf) ?? new Group()), reject);

@@ -8,6 +8,10 @@ const IMPORTERS = {
   mtl: () => import("three/examples/jsm/loaders/MTLLoader.js"),
   ply: () => import("three/examples/jsm/loaders/PLYLoader.js"),
   gltf: () => import("three/examples/jsm/loaders/GLTFLoader.js"),
+  // The glTF decoders, each with its files of the build (see gltf-decoders.js).
+  draco: () => import("./gltf/draco-decoder.js"),
+  meshopt: () => import("three/examples/jsm/libs/meshopt_decoder.module.js"),
+  ktx2: () => import("./gltf/ktx2-reader.js"),
   zip: () => import("fflate"),
 };
 

@@ -70,7 +70,7 @@ export function createViewer(
     modelRoot,
     tools,
     importer,
-    imports: { manager: resources, offPage },
+    imports: { manager: resources, offPage, renderer },
     requestFrame,
     isClosed: () => disposed,
     onNewModel: loop.markNextDraw,

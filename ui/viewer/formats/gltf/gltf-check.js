@@ -34,7 +34,7 @@ function checkGltfDeclarations(json, binBytes, fileBytes) {
   checkReferences(json);
   const buffers = list(json.buffers).map((entry, index) => bufferBytes(entry, index, binBytes));
   const views = list(json.bufferViews).map((view) => checkView(view, buffers));
-  let unbacked = 0;
+  let unbacked = views.reduce((sum, view) => sum + view.decoded, 0);
   for (const accessor of list(json.accessors)) unbacked += checkAccessor(accessor, views);
   const budget = gltfUnbackedBudget(fileBytes);
   if (unbacked > budget) throw refusals.gltfUnbacked(unbacked, budget, fileBytes);
@@ -63,7 +63,9 @@ function bufferBytes(entry, index, binBytes) {
   const declared = count(entry?.byteLength);
   const uri = entry?.uri;
   let holds = Infinity;
-  if (typeof uri !== "string") holds = index === 0 ? binBytes : 0;
+  // A meshopt file's buffer of the decoded views holds no bytes: its views count as decoded.
+  if (entry?.extensions?.EXT_meshopt_compression?.fallback === true) holds = declared;
+  else if (typeof uri !== "string") holds = index === 0 ? binBytes : 0;
   else if (isData(uri)) holds = dataUriBytes(uri);
   if (declared > holds) throw refusals.gltfShortData("a buffer");
   return declared;
@@ -76,15 +78,24 @@ function dataUriBytes(uri) {
   return /;base64$/i.test(uri.slice(0, comma)) ? Math.floor((body * 3) / 4) : body;
 }
 
-// The bytes a buffer view holds, once it is seen to lie inside its buffer.
+// The bytes a buffer view holds, once it is seen to lie inside its buffer, and the bytes its
+// decoder makes of it where it is compressed (meshopt), which no file bytes hold.
 function checkView(view, buffers) {
-  const offset = count(view?.byteOffset);
   const length = count(view?.byteLength);
-  const buffer = buffers[view?.buffer];
-  if (buffer !== undefined && offset + length > buffer) {
-    throw refusals.gltfShortData("a buffer view");
+  const fits = (part) => {
+    const buffer = buffers[part?.buffer];
+    if (buffer !== undefined && count(part?.byteOffset) + count(part?.byteLength) > buffer) {
+      throw refusals.gltfShortData("a buffer view");
+    }
+  };
+  fits(view);
+  const meshopt = view?.extensions?.EXT_meshopt_compression;
+  let decoded = 0;
+  if (meshopt !== null && typeof meshopt === "object") {
+    fits(meshopt);
+    decoded = count(meshopt.count) * count(meshopt.byteStride);
   }
-  return { length, stride: count(view?.byteStride) };
+  return { length, stride: count(view?.byteStride), decoded };
 }
 
 // Throws when the accessor reaches past the bytes that hold it; answers the bytes it makes that

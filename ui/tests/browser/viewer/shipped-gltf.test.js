@@ -1,0 +1,136 @@
+// glTF files as they ship, opened by the viewer under the product's content policy: compressed
+// meshes (Draco, meshopt with quantized positions), KTX2 and WebP textures, a metallic sphere lit
+// by the generated environment, and an animation that plays and pauses. Each is read back from
+// the view's pixels.
+import { describe, expect } from "vitest";
+import { mkdir, writeFile } from "node:fs/promises";
+import { join } from "node:path";
+import { contentPolicyFor } from "../content-policy.js";
+import { browserTest } from "../fixtures.js";
+import { TESTBED_PAGE, repoRoot } from "../../../../testkit/browser/harness.js";
+import { toBase64 } from "../../../../testkit/models/models.js";
+import {
+  dracoGlb,
+  ktx2Glb,
+  meshoptGlb,
+  metalSphereGlb,
+  sphereGeometry,
+  unknownExtensionGlb,
+  webpGltf,
+} from "../../../../testkit/models/shipped-gltf.js";
+import { readPng } from "../picture-reading.js";
+
+const ARTIFACTS = join(repoRoot, "test-artifacts");
+const requested = [];
+const test = browserTest({
+  vitePlugins: [contentPolicyFor(TESTBED_PAGE, (path) => requested.push(path))],
+});
+
+// Opens the test page under the policy with a viewer in it; `violations` gathers what the policy
+// refused.
+async function openViewer(openTestPage) {
+  const page = await openTestPage(TESTBED_PAGE);
+  await page.evaluate(() => {
+    window.violations = [];
+    document.addEventListener("securitypolicyviolation", (event) =>
+      window.violations.push(`${event.effectiveDirective} ${event.blockedURI}`),
+    );
+    window.viewer = window.testbed.createViewer(document.getElementById("viewport"));
+  });
+  return page;
+}
+
+// Loads a file into the page's viewer: its entries' stats, or {error}.
+function load(page, fileName, bytes) {
+  return page.evaluate(
+    async ({ fileName, data }) => {
+      try {
+        const entries = await window.viewer.loadModel(fileName, window.testbed.fromBase64(data));
+        await window.testbed.nextFrames(5);
+        return { stats: entries[0].stats };
+      } catch (error) {
+        return { error: error.message };
+      }
+    },
+    { fileName, data: toBase64(bytes) },
+  );
+}
+
+// The view's picture, kept as an artifact, and the pixels of a square in its middle.
+async function middlePixels(page, name, size = 40) {
+  const png = await page.locator("#viewport").screenshot();
+  await mkdir(ARTIFACTS, { recursive: true });
+  await writeFile(join(ARTIFACTS, `shipped-${name}.png`), png);
+  const picture = await readPng(page, png);
+  const pixels = [];
+  const [cx, cy] = [picture.width / 2, picture.height / 2];
+  for (let y = cy - size / 2; y < cy + size / 2; y += 4) {
+    for (let x = cx - size / 2; x < cx + size / 2; x += 4) pixels.push(picture.pixel(x, y));
+  }
+  return { pixels, picture, png };
+}
+
+const BOX_STATS = { vertices: 24, faces: 12, boundingBox: { x: 2, y: 2, z: 2 } };
+
+// What each file's middle shows: its colour, told by which channels lead and by how much.
+const COLOURED = [
+  {
+    name: "draco.glb",
+    file: () => dracoGlb(sphereGeometry(1)),
+    colour: ([r, g, b]) => g > r + 60 && g > b + 60,
+    stats: (stats) => expect(stats.faces).toBe(2208),
+  },
+  {
+    name: "meshopt.glb",
+    file: () => meshoptGlb(),
+    colour: ([r, g, b]) => r > g + 30 && g > b + 30,
+    stats: (stats) => expect(stats).toEqual(BOX_STATS),
+  },
+  {
+    name: "ktx2.glb",
+    file: () => ktx2Glb(),
+    colour: ([r, g, b]) => r > g + 80 && r > b + 80,
+    stats: (stats) => expect(stats).toEqual(BOX_STATS),
+  },
+  {
+    name: "webp.gltf",
+    file: () => webpGltf(),
+    colour: ([r, g, b]) => b > g + 60 && r > g + 30,
+    stats: (stats) => expect(stats).toEqual(BOX_STATS),
+  },
+];
+
+describe("compressed meshes and textures", () => {
+  test.for(COLOURED)("$name opens in its colours", async (item, { openTestPage }) => {
+    const page = await openViewer(openTestPage);
+    requested.length = 0;
+    const loaded = await load(page, item.name, await item.file());
+    expect(loaded.error).toBeUndefined();
+    item.stats(loaded.stats);
+    const { pixels } = await middlePixels(page, item.name);
+    const matching = pixels.filter(item.colour).length;
+    expect(matching, JSON.stringify(pixels.slice(0, 8))).toBe(pixels.length);
+    expect(await page.evaluate(() => window.violations)).toEqual([]);
+  });
+
+  test("the decoders' files are asked for only by a file that needs them", async ({
+    openTestPage,
+  }) => {
+    const page = await openViewer(openTestPage);
+    requested.length = 0;
+    await load(page, "sphere.glb", metalSphereGlb());
+    const decoderFiles = () => requested.filter((path) => /draco|basis|meshopt/.test(path));
+    expect(decoderFiles()).toEqual([]);
+    await load(page, "draco.glb", await dracoGlb(sphereGeometry(1)));
+    expect(decoderFiles().some((path) => path.includes("draco_decoder.wasm"))).toBe(true);
+    expect(decoderFiles().some((path) => /basis|meshopt/.test(path))).toBe(false);
+  });
+
+  test("a file requiring an extension the viewer does not read names it", async ({
+    openTestPage,
+  }) => {
+    const page = await openViewer(openTestPage);
+    const loaded = await load(page, "odd.glb", unknownExtensionGlb("EXT_made_up_compression"));
+    expect(loaded.error).toContain('"EXT_made_up_compression"');
+  });
+});

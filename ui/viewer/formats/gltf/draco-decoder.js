@@ -1,0 +1,20 @@
+// The Draco mesh decoder: three.js's loader with the decoder files of our own build, which it
+// runs in workers of its own, so that a big mesh decodes off the page.
+import { LoadingManager } from "three";
+import { DRACOLoader } from "three/examples/jsm/loaders/DRACOLoader.js";
+import wrapperUrl from "three/examples/jsm/libs/draco/draco_wasm_wrapper.js?url";
+import decoderUrl from "three/examples/jsm/libs/draco/draco_decoder.wasm?url";
+
+// The loader asks for its files by their plain names; the build names them with their hashes.
+const FILES = { "draco_wasm_wrapper.js": wrapperUrl, "draco_decoder.wasm": decoderUrl };
+
+let loader = null;
+
+// One loader for the page: its workers and compiled decoder serve every file after the first.
+export function dracoLoader() {
+  if (loader) return loader;
+  const manager = new LoadingManager();
+  manager.setURLModifier((url) => FILES[url] ?? url);
+  loader = new DRACOLoader(manager).setDecoderConfig({ type: "wasm" });
+  return loader;
+}
