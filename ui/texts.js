@@ -172,3 +172,13 @@ export function viewRestartedText(reason, loadingName) {
   if (!loadingName) return cause;
   return `${cause} It was loading ${loadingName}, which was not opened again.`;
 }
+
+// The animation control over the view, shown for a model with animations.
+export const ANIMATION_CONTROL_LABEL = "Animation";
+export const ANIMATION_PLAY_LABEL = "Play animation";
+export const ANIMATION_PAUSE_LABEL = "Pause animation";
+export const ANIMATION_CHOICE_LABEL = "Animation to play";
+export const ANIMATION_TIME_LABEL = "Animation time";
+export const ANIMATIONS_LABEL = "Animations";
+export const animationTimeText = (time, duration) =>
+  `${time.toFixed(1)} / ${duration.toFixed(1)} s`;

@@ -3,6 +3,10 @@ import { MeshStandardMaterial } from "three";
 
 export const DEFAULT_COLOR = 0xb7c7d8;
 
+// The key of a model's user data that marks it as drawn in the PBR materials its file authors,
+// which the view lights with an environment as well (see scene/environment.js).
+export const AUTHORED_MATERIALS = "authoredMaterials";
+
 // A geometry whose faces are all drawn flat needs no normals of its own: with `flatShading` the
 // shader takes each face's normal from its positions, the same normal a per-face array would hold.
 export function createDefaultMaterial({ flatShading = false } = {}) {

@@ -1,7 +1,12 @@
 // Turns one model file (its name and bytes) into the displayable parts the viewport shows.
 import { Box3, Group, Mesh, Vector3 } from "three";
 import { shortenDataUriInError } from "./gltf/data-uri.js";
-import { DEFAULT_COLOR, createDefaultMaterial, defaultMaterialFor } from "./default-material.js";
+import {
+  AUTHORED_MATERIALS,
+  DEFAULT_COLOR,
+  createDefaultMaterial,
+  defaultMaterialFor,
+} from "./default-material.js";
 import { freeBuffer, freeGeometryArrays } from "../free-memory.js";
 import { declarationsCheck } from "./gltf/gltf-check.js";
 import { setUpDecoders } from "./gltf-decoders.js";
@@ -240,12 +245,27 @@ async function parseGltf(buffer, manager, signal, sideFiles, renderer) {
   const json = gltfJsonOf(buffer);
   if (json) await setUpDecoders(loader, json, { load: loadModule, renderer, sideFiles, signal });
   return new Promise((resolve, reject) => {
-    // A file without scenes holds nothing to show, which is no failure.
-    loader.parse(buffer, "", (gltf) => resolve(plainPoints(gltf) ?? new Group()), reject);
+    loader.parse(buffer, "", (gltf) => resolve(sceneOf(gltf)), reject);
   }).catch((error) => {
     if (isModelRefusal(error)) throw error;
     throw sideBufferError(sideFiles) ?? shortenDataUriInError(error);
   });
+}
+
+// The scene of a glTF file, marked where its materials are PBR, with its animations. A file
+// without scenes holds nothing to show, which is no failure.
+function sceneOf(gltf) {
+  const scene = plainPoints(gltf) ?? new Group();
+  let authored = false;
+  scene.traverse((node) => {
+    const materials = Array.isArray(node.material) ? node.material : [node.material];
+    if (node.isMesh && materials.some((material) => material?.isMeshStandardMaterial)) {
+      authored = true;
+    }
+  });
+  if (authored) scene.userData[AUTHORED_MATERIALS] = true;
+  scene.animations = gltf.animations ?? [];
+  return scene;
 }
 
 // Points of a primitive without a material of the file's own get the default model colour rather
@@ -301,7 +321,8 @@ export function makeModelPart(object, fileName, count, index) {
   return { name, object, stats };
 }
 
-// { vertices, faces, boundingBox }, and `points` where the model holds points without faces.
+// { vertices, faces, boundingBox }, `points` where the model holds points without faces and
+// `animations` where it has any.
 export function computeModelStats(root) {
   let vertices = 0;
   let faces = 0;
@@ -327,10 +348,12 @@ export function computeModelStats(root) {
   root.updateMatrixWorld(true);
   const box = new Box3().setFromObject(root);
   const size = box.isEmpty() ? new Vector3() : box.getSize(new Vector3());
+  const animations = root.animations?.length ?? 0;
   return {
     vertices,
     faces: Math.floor(faces + 0.5),
     ...(points > 0 && { points }),
+    ...(animations > 0 && { animations }),
     boundingBox: { x: size.x, y: size.y, z: size.z },
   };
 }

@@ -1,7 +1,8 @@
-// When the view draws: one frame for each request, every frame while a pointer holds the controls
-// or their inertia moves the camera, and nothing at rest.
+// When the view draws: one frame for each request, every frame while a pointer holds the controls,
+// their inertia moves the camera or an animation plays, and nothing at rest.
 // `draw()` draws the scene once. Tools that follow the model (a section plane) place themselves
-// in a hook that runs before each draw. `markNextDraw()` marks the next frame in the page's
+// in a hook that runs before each draw. Motions (a playing animation) step before each draw too,
+// and each tells whether it goes on, which asks for the next frame. `markNextDraw()` marks the next frame in the page's
 // performance timeline ("vorn:draw-start", "vorn:model-drawn"): it is the one that first draws a
 // new model.
 export function createDrawLoop({ controls, updateControls, canvas }, draw) {
@@ -10,8 +11,10 @@ export function createDrawLoop({ controls, updateControls, canvas }, draw) {
   let interacting = false;
   let marked = false;
   const beforeDraw = new Set();
+  const motions = new Set();
   const frames = createFrameRequests(() => {
-    const moving = updateControls();
+    let moving = updateControls();
+    for (const step of motions) moving = step() || moving;
     for (const hook of beforeDraw) hook();
     if (marked) performance.mark("vorn:draw-start");
     draw();
@@ -41,9 +44,13 @@ export function createDrawLoop({ controls, updateControls, canvas }, draw) {
       marked = true;
     },
     onBeforeDraw: (hook) => subscribe(beforeDraw, hook),
+    // `step()` runs before each draw and answers whether it moves on; a motion that starts again
+    // asks for a frame.
+    onMotion: (step) => subscribe(motions, step),
     stop() {
       frames.stop();
       beforeDraw.clear();
+      motions.clear();
     },
   };
 }

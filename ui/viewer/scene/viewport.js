@@ -4,7 +4,9 @@
 // parts: the surface (canvas, camera, controls), the draw loop, the view tools, the scene's
 // helpers and the shelf of the loaded parts.
 import { Color, Group, LoadingManager, Scene } from "three";
+import { createAnimationPlayer } from "./animation.js";
 import { createDrawLoop } from "./draw-loop.js";
+import { createEnvironment } from "./environment.js";
 import { disposeParts, importModel } from "../formats/import.js";
 import { createModelShelf } from "./model-shelf.js";
 import { createOffPageParser } from "../workers/off-page-parse.js";
@@ -76,6 +78,11 @@ export function createViewer(
     onNewModel: loop.markNextDraw,
   });
 
+  const environment = createEnvironment(renderer, scene);
+  shelf.onPartShown(environment.show);
+  const animation = createAnimationPlayer({ requestFrame, onMotion: loop.onMotion });
+  shelf.onPartShown((part) => animation.show(part?.object));
+
   const viewer = {
     scene,
     camera,
@@ -106,6 +113,9 @@ export function createViewer(
     },
     onBeforeDraw: loop.onBeforeDraw,
     onPartShown: shelf.onPartShown,
+    // The shown model's animations: state, play(), pause(), select(index), seek(seconds) and
+    // onChange(listener).
+    animation,
   };
 
   function dispose() {
@@ -116,6 +126,8 @@ export function createViewer(
     viewer.resizeObserver.disconnect();
     tools.dispose();
     shelf.dispose();
+    environment.dispose();
+    animation.dispose();
     for (const helper of helpers) helper.dispose();
     surface.dispose();
   }

@@ -8,8 +8,9 @@ import { join } from "node:path";
 import { contentPolicyFor } from "../content-policy.js";
 import { browserTest } from "../fixtures.js";
 import { TESTBED_PAGE, repoRoot } from "../../../../testkit/browser/harness.js";
-import { toBase64 } from "../../../../testkit/models/models.js";
+import { boxStl, toBase64 } from "../../../../testkit/models/models.js";
 import {
+  animatedGlb,
   dracoGlb,
   ktx2Glb,
   meshoptGlb,
@@ -132,5 +133,92 @@ describe("compressed meshes and textures", () => {
     const page = await openViewer(openTestPage);
     const loaded = await load(page, "odd.glb", unknownExtensionGlb("EXT_made_up_compression"));
     expect(loaded.error).toContain('"EXT_made_up_compression"');
+  });
+});
+
+describe("materials as authored", () => {
+  test("a metallic sphere reflects the generated room: bright, with highlights", async ({
+    openTestPage,
+  }) => {
+    const page = await openViewer(openTestPage);
+    const loaded = await load(page, "sphere.glb", metalSphereGlb());
+    expect(loaded.error).toBeUndefined();
+    const { pixels } = await middlePixels(page, "metal-sphere.glb", 120);
+    const brightness = pixels.map(([r, g, b]) => (r + g + b) / 3);
+    const mean = brightness.reduce((sum, value) => sum + value, 0) / brightness.length;
+    // Gold: a bright surface on average, near-white highlights, and red over blue wherever the
+    // highlights have not turned it white.
+    expect(mean).toBeGreaterThan(90);
+    expect(Math.max(...brightness)).toBeGreaterThan(200);
+    for (const [r, , b] of pixels) expect(r).toBeGreaterThanOrEqual(b);
+    expect(pixels.filter(([r, , b]) => r > b + 40).length).toBeGreaterThan(pixels.length * 0.6);
+  });
+
+  test("the environment lights glTF models only: an STL after it is lit as before", async ({
+    openTestPage,
+  }) => {
+    const page = await openViewer(openTestPage);
+    const environment = () => page.evaluate(() => window.viewer.scene.environment !== null);
+    expect(await environment()).toBe(false);
+    await load(page, "sphere.glb", metalSphereGlb());
+    expect(await environment()).toBe(true);
+    await load(page, "cube.stl", boxStl([2, 2, 2]));
+    expect(await environment()).toBe(false);
+  });
+});
+
+describe("animation", () => {
+  // The view's picture, as base64 of its pixels, and whether a frame is asked for.
+  const snapshot = async (page) => ({
+    picture: Buffer.from(await page.locator("#viewport").screenshot()).toString("base64"),
+    resting: await page.evaluate(() => window.viewer.animationFrame === 0),
+  });
+
+  test("the first animation plays, changes the picture, and rests when paused", async ({
+    openTestPage,
+  }) => {
+    const page = await openViewer(openTestPage);
+    const loaded = await load(page, "animated.glb", animatedGlb());
+    expect(loaded.stats).toEqual({
+      vertices: 24,
+      faces: 12,
+      animations: 2,
+      boundingBox: { x: 2, y: 2, z: 2 },
+    });
+    const state = () => page.evaluate(() => window.viewer.animation.state);
+    expect(await state()).toMatchObject({ names: ["Spin", "Bob"], index: 0, playing: true });
+
+    const first = await snapshot(page);
+    await page.waitForFunction((t) => window.viewer.animation.state.time > t + 0.3, 0);
+    const second = await snapshot(page);
+    expect(first.resting).toBe(false);
+    expect(second.picture).not.toBe(first.picture);
+
+    await page.evaluate(() => window.viewer.animation.pause());
+    await page.evaluate(() => window.testbed.nextFrames(3));
+    const paused = await snapshot(page);
+    const pausedTime = (await state()).time;
+    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 400)));
+    const later = await snapshot(page);
+    expect(paused.resting).toBe(true);
+    expect(later.resting).toBe(true);
+    expect(later.picture).toBe(paused.picture);
+    expect((await state()).time).toBe(pausedTime);
+
+    // Moving the time while paused draws the one frame that shows it, then rests again.
+    await page.evaluate(() => window.viewer.animation.seek(2));
+    await page.evaluate(() => window.testbed.nextFrames(3));
+    const moved = await snapshot(page);
+    expect(moved.picture).not.toBe(later.picture);
+    expect(moved.resting).toBe(true);
+    expect(await state()).toMatchObject({ time: 2, playing: false, duration: 4 });
+
+    await page.evaluate(() => window.viewer.animation.select(1));
+    expect(await state()).toMatchObject({ index: 1, time: 0, duration: 2, playing: false });
+    await page.evaluate(() => window.viewer.animation.play());
+    expect((await state()).playing).toBe(true);
+    await load(page, "cube.stl", boxStl([2, 2, 2]));
+    expect(await state()).toMatchObject({ names: [], playing: false });
+    expect((await snapshot(page)).resting).toBe(true);
   });
 });

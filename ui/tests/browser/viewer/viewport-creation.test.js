@@ -96,6 +96,7 @@ describe("creation", () => {
       "shownPart",
       "onBeforeDraw",
       "onPartShown",
+      "animation",
     ]);
     expect(created.childCount).toBe(6);
     expect(created.rootIsFirst).toBe(true);

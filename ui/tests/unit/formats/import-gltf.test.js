@@ -106,17 +106,8 @@ describe("glTF and GLB", () => {
       "THREE.GLTFLoader: Unsupported asset. glTF versions >=2.0 are supported.",
     ],
     [
-      "a Draco-compressed file",
-      () => {
-        const { json, bin } = triangleGltf();
-        json.extensionsUsed = ["KHR_draco_mesh_compression"];
-        json.extensionsRequired = ["KHR_draco_mesh_compression"];
-        return glb(json, bin);
-      },
-      "THREE.GLTFLoader: No DRACOLoader instance provided.",
-    ],
-    [
-      "a file that requires meshopt compression",
+      // The meshopt decoder reads the view and finds no meshopt data in it.
+      "a file whose meshopt-compressed view holds plain floats",
       () => {
         const { json, bin } = triangleGltf();
         json.extensionsUsed = ["EXT_meshopt_compression"];
@@ -132,10 +123,18 @@ describe("glTF and GLB", () => {
         };
         return glb(json, bin);
       },
-      "THREE.GLTFLoader: setMeshoptDecoder must be called before loading compressed files",
+      "Malformed buffer data: -1",
     ],
   ])("rejects %s with the parser's message", async (_, build, message) => {
     await expect(importModel("x.gltf", build())).rejects.toThrow(new Error(message));
+  });
+
+  it("reads a file that requires Draco but compresses none of its triangles", async () => {
+    const { json, bin } = triangleGltf();
+    json.extensionsUsed = ["KHR_draco_mesh_compression"];
+    json.extensionsRequired = ["KHR_draco_mesh_compression"];
+    const [part] = await importModel("x.glb", glb(json, bin));
+    expect(part.stats).toEqual(TRIANGLE_STATS);
   });
 
   it("reads a file without scenes as an empty part", async () => {
