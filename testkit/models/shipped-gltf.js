@@ -566,6 +566,53 @@ export function animatedGlb() {
   return glb({ ...json, buffers: [{ byteLength: bin.length }] }, bin);
 }
 
+// A GLB of a box of side 2 skinned to one joint that stands `offset` away from the origin, as a
+// rigged character stands in its rest pose, with an animation that swings the joint away.
+export function skinnedGlb({ offset = [0, 3, 0] } = {}) {
+  const box = boxGeometry(2);
+  const count = box.positions.length / 3;
+  const document = gltfDocument();
+  const primitive = {
+    attributes: {
+      POSITION: document.accessor(box.positions, 3, { bounds: true }),
+      NORMAL: document.accessor(box.normals, 3),
+      JOINTS_0: document.accessor(new Uint8Array(count * 4), 4),
+      WEIGHTS_0: document.accessor(
+        new Float32Array(count * 4).map((_, i) => (i % 4 === 0 ? 1 : 0)),
+        4,
+      ),
+    },
+    indices: document.accessor(box.indices, 1),
+  };
+  const times = new Float32Array([0, 1]);
+  const moved = new Float32Array([...offset, offset[0] + 10, offset[1], offset[2]]);
+  const json = oneMeshJson(document, primitive, {
+    name: "skinned",
+    material: plainMaterial([200, 200, 200]),
+    extra: {
+      skins: [{ joints: [1] }],
+      animations: [
+        {
+          name: "Swing",
+          samplers: [
+            {
+              input: document.accessor(times, 1, { bounds: true }),
+              output: document.accessor(moved, 3),
+              interpolation: "LINEAR",
+            },
+          ],
+          channels: [{ sampler: 0, target: { node: 1, path: "translation" } }],
+        },
+      ],
+    },
+  });
+  json.scenes[0].nodes = [0, 1];
+  json.nodes[0].skin = 0;
+  json.nodes.push({ name: "joint", translation: offset });
+  const bin = document.bin();
+  return glb({ ...json, buffers: [{ byteLength: bin.length }] }, bin);
+}
+
 // A GLB that requires an extension no reader knows.
 export function unknownExtensionGlb(extension = "EXT_made_up_compression") {
   const box = boxGeometry(2);

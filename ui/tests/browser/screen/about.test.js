@@ -78,7 +78,8 @@ describe("contents", () => {
       legal: [
         `Copyright © ${year} Vorn Solutions.`,
         "VORN 3D Viewer is released under the MIT License. It includes open-source software: " +
-          "three.js (MIT), Svelte (MIT), fflate (MIT) and Lucide icons (ISC).",
+          "three.js (MIT), Svelte (MIT), fflate (MIT), Lucide icons (ISC), and the Draco " +
+          "(Apache 2.0), Basis Universal (Apache 2.0) and meshoptimizer (MIT) decoders.",
         "This program is provided as is, without warranty of any kind, express or implied.",
       ],
       bold: ["Vorn Solutions", "without warranty"],

@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { AnimationMixer, Box3 } from "three";
 import { read } from "three/examples/jsm/libs/ktx-parse.module.js";
 import {
   decodersNeeded,
@@ -10,6 +11,7 @@ import { glb, gltfText, text } from "../../../../testkit/models/models.js";
 import {
   ktx2Image,
   meshoptGlb,
+  skinnedGlb,
   unknownExtensionGlb,
 } from "../../../../testkit/models/shipped-gltf.js";
 
@@ -132,6 +134,26 @@ describe("compressed glTF in the import", () => {
     await expect(importModel("short.glb", glb(json, new Uint8Array(4)))).rejects.toThrow(
       /buffer view/,
     );
+  });
+});
+
+describe("a skinned model", () => {
+  it("is measured in its rest pose, with its animation counted", async () => {
+    const [part] = await importModel("rigged.glb", skinnedGlb({ offset: [0, 3, 0] }));
+    expect(part.stats).toEqual({ ...BOX_STATS, animations: 1 });
+    // Measured once, as the file poses it, the box stays that of the rest pose however far the
+    // animation swings the joint: the view is framed in it.
+    const mixer = new AnimationMixer(part.object);
+    for (const seconds of [0, 0.5]) {
+      mixer.clipAction(part.object.animations[0]).play();
+      mixer.setTime(seconds);
+      part.object.updateMatrixWorld(true);
+      const box = new Box3().setFromObject(part.object);
+      expect(box.min.toArray()).toEqual([-1, 2, -1]);
+      expect(box.max.toArray()).toEqual([1, 4, 1]);
+    }
+    const joint = part.object.getObjectByName("joint");
+    expect(joint.position.x).toBeCloseTo(5, 6);
   });
 });
 

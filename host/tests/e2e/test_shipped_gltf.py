@@ -1,0 +1,116 @@
+"""glTF files as they ship, in the real program: a Draco GLB, a meshopt GLB, a GLB with a KTX2
+texture and a glTF with a WebP texture show their colours, a metallic sphere shows the generated
+room's highlights instead of black, and an animated GLB moves while it plays and rests when its
+control pauses it."""
+
+import colorsys
+import shutil
+import subprocess
+import time
+
+import harness
+from screen_reader import (Pointer, crop, difference, launch_again, page_count, save_screenshot,
+                           shown, wait_picture, wait_screen)
+
+# The fixtures' colours (shipped-gltf.js) as hues in degrees.
+HUES = {"draco.glb": 128, "meshopt.glb": 36, "ktx2.glb": 0, "webp.gltf": 276,
+        "metal-sphere.glb": 40}
+
+
+def pixels(path):
+    """The image's pixels as (r, g, b), every third one: plenty for counting."""
+    raw = subprocess.run(["convert", str(path), "-depth", "8", "rgb:-"], capture_output=True,
+                         timeout=60, check=True).stdout
+    return [(raw[at], raw[at + 1], raw[at + 2]) for at in range(0, len(raw) - 2, 3 * 3)]
+
+
+def reading(path, hue):
+    """Pixels of the colour of `hue` (lighting changes a colour's brightness, not its hue; grey
+    and dark pixels count for none) and near-white highlights."""
+    near = bright = 0
+    for r, g, b in pixels(path):
+        if min(r, g, b) > 225:
+            bright += 1
+        if max(r, g, b) - min(r, g, b) < 60:
+            continue
+        found = colorsys.rgb_to_hsv(r / 255, g / 255, b / 255)[0] * 360
+        if min(abs(found - hue), 360 - abs(found - hue)) < 20:
+            near += 1
+    return {"colour": near, "highlights": bright}
+
+
+class ShippedGltf(harness.ViewerSuite):
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = harness.Desktop("shipped-gltf").__enter__()
+        try:
+            folder = cls.desktop.folder / "files"
+            folder.mkdir(parents=True, exist_ok=True)
+            writer = harness.source_dir() / "testkit/models/write-shipped-gltf.mjs"
+            subprocess.run([shutil.which("node") or "node", str(writer), str(folder)],
+                           check=True, timeout=120)
+            cls.files = folder
+            cls.viewer = harness.Viewer(cls.desktop, [])
+            cls.viewer.wait_loaded()
+        except BaseException:
+            cls.tearDownClass()
+            raise
+
+    def open(self, name):
+        code, _ = launch_again(self.desktop, self.files / name)
+        self.assertEqual(code, 0)
+        return wait_screen(self.viewer, shown(name), f"{name} shown")
+
+    def canvas_reading(self, name, accept):
+        canvas = Pointer(self.viewer).rect(".viewport")
+        return wait_picture(
+            self.desktop, f"shipped-{name}",
+            lambda shot: reading(crop(shot, canvas, f"shipped-{name}-canvas"), HUES[name]),
+            accept)
+
+    def test_compressed_and_textured_files_show_their_colours(self):
+        boxes = {"meshopt.glb": 24, "ktx2.glb": 24, "webp.gltf": 24}
+        for name in ("draco.glb", "meshopt.glb", "ktx2.glb", "webp.gltf"):
+            with self.subTest(file=name):
+                state = self.open(name)
+                self.assertNotIn("Animations", state["stats"])
+                if name in boxes:
+                    self.assertEqual(state["stats"]["Vertices"], page_count(self.viewer, 24))
+                    self.assertEqual(state["stats"]["Faces"], page_count(self.viewer, 12))
+                found = self.canvas_reading(name, lambda r: r["colour"] > 5000)
+                self.assertGreater(found["colour"], 5000, found)
+
+    def test_a_metallic_sphere_shows_the_room_in_gold(self):
+        self.open("metal-sphere.glb")
+        found = self.canvas_reading("metal-sphere.glb",
+                                    lambda r: r["colour"] > 5000 and r["highlights"] > 50)
+        self.assertGreater(found["colour"], 5000, found)
+        self.assertGreater(found["highlights"], 50, found)
+
+    def test_an_animation_moves_while_playing_and_rests_when_paused(self):
+        state = self.open("animated.glb")
+        self.assertEqual(state["stats"]["Animations"], page_count(self.viewer, 2))
+        pointer = Pointer(self.viewer)
+        canvas = pointer.rect(".viewport")
+        shots = []
+        for moment in ("first", "second"):
+            shots.append(crop(self.desktop.screenshot(f"e2e/animated-{moment}"), canvas,
+                              f"animated-{moment}-canvas"))
+            time.sleep(1.0)
+        self.assertGreater(difference(*shots), 0.01, "the picture did not change while playing")
+
+        pointer.click('button[aria-label="Pause animation"]')
+        harness.wait_for(
+            lambda: self.viewer.eval(
+                'return document.querySelector(\'button[aria-label="Play animation"]\') !== null'),
+            30, "the control to show the play button")
+        paused = crop(save_screenshot(self.desktop, "animated-paused"), canvas,
+                      "animated-paused-canvas")
+        time.sleep(1.5)
+        later = crop(save_screenshot(self.desktop, "animated-later"), canvas,
+                     "animated-later-canvas")
+        self.assertLess(difference(paused, later), 0.002, "the picture moved while paused")
+
+
+if __name__ == "__main__":
+    harness.main()
