@@ -22,20 +22,37 @@ import {
 import { readPng } from "../picture-reading.js";
 
 const ARTIFACTS = join(repoRoot, "test-artifacts");
-const requested = [];
+// One page for the file, each test with a viewer of its own in it; the test of which decoder files
+// a page asks for opens a fresh page, which has fetched none yet.
 const test = browserTest({
-  vitePlugins: [contentPolicyFor(TESTBED_PAGE, (path) => requested.push(path))],
+  vitePlugins: [contentPolicyFor(TESTBED_PAGE)],
+}).extend({
+  shared: [
+    async ({ chromium, sources }, use) => {
+      const page = await chromium.context.newPage();
+      await page.goto(`${sources.url}${TESTBED_PAGE}`);
+      await page.waitForFunction(() => window.testbedReady === true);
+      await use(page);
+      await page.close();
+    },
+    { scope: "file" },
+  ],
+  viewerPage: async ({ shared }, use) => use(await withViewer(shared)),
 });
 
-// Opens the test page under the policy with a viewer in it; `violations` gathers what the policy
-// refused.
-async function openViewer(openTestPage) {
-  const page = await openTestPage(TESTBED_PAGE);
+// Puts a new viewer in `page` (under the policy), in place of the one before; `violations` gathers
+// what the policy refused from then on.
+async function withViewer(page) {
   await page.evaluate(() => {
+    window.viewer?.dispose();
+    document.getElementById("viewport").replaceChildren();
     window.violations = [];
-    document.addEventListener("securitypolicyviolation", (event) =>
-      window.violations.push(`${event.effectiveDirective} ${event.blockedURI}`),
-    );
+    if (!window.watchingPolicy) {
+      window.watchingPolicy = true;
+      document.addEventListener("securitypolicyviolation", (event) =>
+        window.violations.push(`${event.effectiveDirective} ${event.blockedURI}`),
+      );
+    }
     window.viewer = window.testbed.createViewer(document.getElementById("viewport"));
   });
   return page;
@@ -102,9 +119,7 @@ const COLOURED = [
 ];
 
 describe("compressed meshes and textures", () => {
-  test.for(COLOURED)("$name opens in its colours", async (item, { openTestPage }) => {
-    const page = await openViewer(openTestPage);
-    requested.length = 0;
+  test.for(COLOURED)("$name opens in its colours", async (item, { viewerPage: page }) => {
     const loaded = await load(page, item.name, await item.file());
     expect(loaded.error).toBeUndefined();
     item.stats(loaded.stats);
@@ -117,20 +132,26 @@ describe("compressed meshes and textures", () => {
   test("the decoders' files are asked for only by a file that needs them", async ({
     openTestPage,
   }) => {
-    const page = await openViewer(openTestPage);
-    requested.length = 0;
+    const page = await withViewer(await openTestPage(TESTBED_PAGE));
+    // What the page fetched, from the server or its cache alike.
+    const decoderFiles = () =>
+      page.evaluate(() =>
+        performance
+          .getEntriesByType("resource")
+          .map((entry) => new URL(entry.name).pathname)
+          .filter((path) => /draco|basis|meshopt/.test(path)),
+      );
     await load(page, "sphere.glb", metalSphereGlb());
-    const decoderFiles = () => requested.filter((path) => /draco|basis|meshopt/.test(path));
-    expect(decoderFiles()).toEqual([]);
+    expect(await decoderFiles()).toEqual([]);
     await load(page, "draco.glb", await dracoGlb(sphereGeometry(1)));
-    expect(decoderFiles().some((path) => path.includes("draco_decoder.wasm"))).toBe(true);
-    expect(decoderFiles().some((path) => /basis|meshopt/.test(path))).toBe(false);
+    const fetched = await decoderFiles();
+    expect(fetched.some((path) => path.includes("draco_decoder.wasm"))).toBe(true);
+    expect(fetched.some((path) => /basis|meshopt/.test(path))).toBe(false);
   });
 
   test("a file requiring an extension the viewer does not read names it", async ({
-    openTestPage,
+    viewerPage: page,
   }) => {
-    const page = await openViewer(openTestPage);
     const loaded = await load(page, "odd.glb", unknownExtensionGlb("EXT_made_up_compression"));
     expect(loaded.error).toContain('"EXT_made_up_compression"');
   });
@@ -138,9 +159,8 @@ describe("compressed meshes and textures", () => {
 
 describe("materials as authored", () => {
   test("a metallic sphere reflects the generated room: bright, with highlights", async ({
-    openTestPage,
+    viewerPage: page,
   }) => {
-    const page = await openViewer(openTestPage);
     const loaded = await load(page, "sphere.glb", metalSphereGlb());
     expect(loaded.error).toBeUndefined();
     const { pixels } = await middlePixels(page, "metal-sphere.glb", 120);
@@ -155,9 +175,8 @@ describe("materials as authored", () => {
   });
 
   test("the environment lights glTF models only: an STL after it is lit as before", async ({
-    openTestPage,
+    viewerPage: page,
   }) => {
-    const page = await openViewer(openTestPage);
     const environment = () => page.evaluate(() => window.viewer.scene.environment !== null);
     expect(await environment()).toBe(false);
     await load(page, "sphere.glb", metalSphereGlb());
@@ -175,9 +194,8 @@ describe("animation", () => {
   });
 
   test("the first animation plays, changes the picture, and rests when paused", async ({
-    openTestPage,
+    viewerPage: page,
   }) => {
-    const page = await openViewer(openTestPage);
     const loaded = await load(page, "animated.glb", animatedGlb());
     expect(loaded.stats).toEqual({
       vertices: 24,
