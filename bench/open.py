@@ -47,13 +47,16 @@ from harness import Desktop  # noqa: E402
 # The row beside which the WebKitGTK floor program runs: the smallest file, all start-up.
 FLOOR_BESIDE = "cube-stl"
 
-# The rows, in order, and what each is measured against: f3d on the same file, or our own open
-# of another file (the 3MF against an STL of the same triangle count, which f3d 1.3 cannot open).
+# The rows, in order, and what each is measured against: f3d on the same file, f3d on another
+# file ("f3d:<row>": the Draco GLB against f3d's open of the same sheet uncompressed, since f3d 1.3
+# fails on Draco), or our own open of another file (the 3MF against an STL of the same triangle
+# count, which f3d 1.3 cannot open).
 ROWS = [
     ("cube-stl", "f3d"),
     ("stl-25mb", "f3d"),
     ("stl-100mb", "f3d"),
     ("glb-36mb", "f3d"),
+    ("glb-draco-2m", "f3d:glb-36mb"),
     ("obj-18mb", "f3d"),
     ("3mf-200", "stl-1m"),
 ]
@@ -356,6 +359,13 @@ def median(values):
     return statistics.median(values) if values else float("nan")
 
 
+def f3d_file(name, reference):
+    """The row whose file f3d opens beside row `name`, or None when the reference is our own."""
+    if reference == "f3d":
+        return name
+    return reference.removeprefix("f3d:") if reference.startswith("f3d:") else None
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -368,8 +378,13 @@ def main():
         parser.error("f3d is not installed (scripts/deps.sh installs it)")
     rows = [row for row in ROWS if not args.names or row[0] in args.names]
     program = (args.program or build_program()).resolve()
-    needed = list(dict.fromkeys(name for row in rows for name in row if name != "f3d"))
-    paths = model_cache.ensure(args.cache, needed, log=lambda text: print(text, file=sys.stderr))
+    # Our own opens: every row's file and the files of our own references.
+    needed = list(dict.fromkeys(item for row in rows for item in row
+                                if not item.startswith("f3d")))
+    theirs_file = {name: f3d_file(name, reference) for name, reference in rows
+                   if f3d_file(name, reference)}
+    paths = model_cache.ensure(args.cache, list(dict.fromkeys(needed + list(theirs_file.values()))),
+                               log=lambda text: print(text, file=sys.stderr))
 
     floor_program = webkit_floor.build(args.cache) if FLOOR_BESIDE in needed else None
     watch_program = screen_time.build(args.cache)
@@ -378,7 +393,7 @@ def main():
     warm = {name: [] for name in warm_rows}
 
     ours = {name: [] for name in needed}
-    theirs = {name: [] for name, reference in rows if reference == "f3d"}
+    theirs = {name: [] for name in theirs_file}
     with Desktop("bench-open") as desktop:
         # One open of each kind first, not counted: the file cache and the shader cache are warm
         # for both programs alike afterwards.
@@ -386,7 +401,7 @@ def main():
         open_in_viewer(desktop, program, watch_program, paths[first or needed[0]],
                        desktop.folder / "warm-up")
         if first:
-            open_in_f3d(desktop, watch_program, paths[first], desktop.folder)
+            open_in_f3d(desktop, watch_program, paths[theirs_file[first]], desktop.folder)
         if floor_program:
             webkit_floor.run(desktop, floor_program, watch_program, desktop.folder)
         for run in range(args.runs):
@@ -406,8 +421,8 @@ def main():
                     print(f"  failed, left out: {failure}", file=sys.stderr)
                 if name in theirs:
                     try:
-                        theirs[name].append(open_in_f3d(desktop, watch_program, paths[name],
-                                                        desktop.folder))
+                        theirs[name].append(open_in_f3d(desktop, watch_program,
+                                                        paths[theirs_file[name]], desktop.folder))
                         seconds, peak = theirs[name][-1]
                         print(f"  f3d on the screen {seconds:.2f} s, peak {peak / 1e6:.0f} MB",
                               file=sys.stderr)
@@ -461,8 +476,9 @@ def main():
         seconds = median([r[0] for r in ours[name]])
         screen = median([r[2]["on-screen"] / 1000 for r in ours[name] if "on-screen" in r[2]])
         peak = median([r[1] for r in ours[name]])
-        if reference == "f3d":
-            ref_label = "f3d"
+        if name in theirs_file:
+            ref_label = ("f3d" if reference == "f3d" else
+                         f"f3d, {model_cache.BY_NAME[theirs_file[name]].label}")
             ref_seconds = median([r[0] for r in theirs[name]])
             ref_peak = median([r[1] for r in theirs[name]])
         else:

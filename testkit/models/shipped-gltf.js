@@ -167,12 +167,13 @@ function gltfDocument() {
       const accessor = { componentType, count, type: TYPES[size], ...extra };
       if (view !== null) accessor.bufferView = view ?? this.view(array);
       if (bounds) {
-        accessor.min = [...Array(size)].map((_, i) =>
-          Math.min(...array.filter((_, j) => j % size === i)),
-        );
-        accessor.max = [...Array(size)].map((_, i) =>
-          Math.max(...array.filter((_, j) => j % size === i)),
-        );
+        // A loop rather than spread arguments, which overflow the stack for a big mesh.
+        accessor.min = Array(size).fill(Infinity);
+        accessor.max = Array(size).fill(-Infinity);
+        for (let j = 0; j < array.length; j++) {
+          accessor.min[j % size] = Math.min(accessor.min[j % size], array[j]);
+          accessor.max[j % size] = Math.max(accessor.max[j % size], array[j]);
+        }
       }
       accessors.push(accessor);
       return accessors.length - 1;

@@ -14,12 +14,16 @@ renderer and a compressor see realistic, non-repeating numbers.
 
 import math
 import os
+import shutil
 import struct
+import subprocess
 import sys
 from dataclasses import dataclass
 from pathlib import Path
 
 from threemf_package import threemf_package
+
+ROOT = Path(__file__).resolve().parents[2]
 
 VERSION = 1
 
@@ -150,6 +154,19 @@ def write_sheet_glb(path, cells):
         out.write(binary)
 
 
+def write_draco_glb(path, cells):
+    """The indexed sheet GLB of `cells`, its mesh compressed with Draco by the test kit's encoder
+    (node and the npm package draco3d)."""
+    plain = path.with_name(path.name + ".plain.glb")
+    try:
+        write_sheet_glb(plain, cells)
+        subprocess.run([shutil.which("node") or "node",
+                        str(ROOT / "testkit" / "models" / "write-draco-copy.mjs"),
+                        str(plain), str(path)], check=True, timeout=600)
+    finally:
+        plain.unlink(missing_ok=True)
+
+
 def write_sheet_obj(path, cells):
     """`v` and `f` lines only: (cells+1)² vertices, 2·cells² triangles."""
     size = 100.0
@@ -218,6 +235,9 @@ SPECS = [
               lambda path: write_sheet_stl(path, 1000)),
     ModelSpec("glb-36mb", "sheet-2m.glb", 2_000_000, "36 MB GLB, 2M triangles, indexed",
               lambda path: write_sheet_glb(path, 1000)),
+    ModelSpec("glb-draco-2m", "sheet-2m-draco.glb", 2_000_000,
+              "GLB, the 2M-triangle sheet compressed with Draco (edgebreaker, 14-bit positions)",
+              lambda path: write_draco_glb(path, 1000)),
     ModelSpec("obj-18mb", "sheet-500k.obj", 500_000, "18 MB OBJ, 500k triangles (v and f lines)",
               lambda path: write_sheet_obj(path, 500)),
     ModelSpec("3mf-200", "sheets-200x5k.3mf", 1_000_000, "7.8 MB 3MF, 200 objects of 5k triangles",
