@@ -78,7 +78,7 @@ export function createViewer(
     onNewModel: loop.markNextDraw,
   });
 
-  const environment = createEnvironment(renderer, scene);
+  const environment = createEnvironment(renderer);
   shelf.onPartShown(environment.show);
   const animation = createAnimationPlayer({ requestFrame, onMotion: loop.onMotion });
   shelf.onPartShown((part) => animation.show(part?.object));

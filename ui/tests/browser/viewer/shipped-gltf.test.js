@@ -174,15 +174,26 @@ describe("materials as authored", () => {
     expect(pixels.filter(([r, , b]) => r > b + 40).length).toBeGreaterThan(pixels.length * 0.6);
   });
 
-  test("the environment lights glTF models only: an STL after it is lit as before", async ({
+  test("the environment lights reflective materials only: a plain glTF and an STL keep the view's lights", async ({
     viewerPage: page,
   }) => {
-    const environment = () => page.evaluate(() => window.viewer.scene.environment !== null);
-    expect(await environment()).toBe(false);
+    const reflecting = () =>
+      page.evaluate(() => {
+        let found = false;
+        window.viewer.scene.traverse((node) => {
+          if (node.isMesh && [node.material].flat().some((material) => material?.envMap)) {
+            found = true;
+          }
+        });
+        return found;
+      });
     await load(page, "sphere.glb", metalSphereGlb());
-    expect(await environment()).toBe(true);
+    expect(await reflecting()).toBe(true);
+    await load(page, "painted.glb", ktx2Glb());
+    expect(await reflecting()).toBe(false);
     await load(page, "cube.stl", boxStl([2, 2, 2]));
-    expect(await environment()).toBe(false);
+    expect(await reflecting()).toBe(false);
+    expect(await page.evaluate(() => window.viewer.scene.environment)).toBe(null);
   });
 });
 
