@@ -14,7 +14,7 @@ namespace vorn::fuzz {
 inline void read_as(std::string_view file_name, const std::uint8_t* data, std::size_t size) {
     const thumb::Limits limits;
     auto model = thumb::read_model_bytes(file_name, thumb::Bytes(data, size), limits);
-    if (model && model->triangles.empty())
+    if (model && model->triangles.empty() && model->points.empty())
         __builtin_trap();  // a model always has something to draw
 }
 

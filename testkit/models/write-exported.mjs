@@ -4,7 +4,7 @@
 //     node testkit/models/write-exported.mjs OUTPUT_FOLDER
 //
 // OUTPUT_FOLDER/<file> for every fixture, and OUTPUT_FOLDER/stats.txt with one line per part:
-// "<file> <vertices> <faces> <x> <y> <z>".
+// "<file> <vertices> <faces> <points> <x> <y> <z>" (points 0 for a part of faces).
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { EXPORTED_FIXTURES } from "./exported.js";
@@ -18,8 +18,8 @@ mkdirSync(out, { recursive: true });
 const lines = [];
 for (const fixture of EXPORTED_FIXTURES) {
   writeFileSync(join(out, fixture.file), fixture.bytes());
-  for (const { vertices, faces, boundingBox: b } of fixture.parts) {
-    lines.push([fixture.file, vertices, faces, b.x, b.y, b.z].join(" "));
+  for (const { vertices, faces, points = 0, boundingBox: b } of fixture.parts) {
+    lines.push([fixture.file, vertices, faces, points, b.x, b.y, b.z].join(" "));
   }
 }
 writeFileSync(join(out, "stats.txt"), lines.join("\n") + "\n");

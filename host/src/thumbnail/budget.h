@@ -13,6 +13,8 @@ namespace vorn::thumb {
 struct Limits {
     // Triangles kept for drawing; beyond it a reader samples (40 bytes each: 160 MB at most).
     std::size_t max_triangles = 4'000'000;
+    // Points of a cloud kept for drawing, sampled alike beyond it (16 bytes each: 64 MB at most).
+    std::size_t max_points = 4'000'000;
     // Reading stops here and what was read is drawn.
     std::chrono::milliseconds time{5000};
     // Files that must be read whole (all but binary STL) may not be larger.

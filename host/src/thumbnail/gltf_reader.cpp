@@ -4,6 +4,7 @@
 #include <tiny_gltf.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -70,15 +71,20 @@ class Walker {
         for (int child : n.children) node(child, world, depth + 1);
     }
 
-    // Triangles the scene will draw, counted before any is read so the store is sized once.
-    std::uint64_t count(int index, int depth) const {
+    struct Totals {
+        std::uint64_t triangles = 0, points = 0;
+    };
+
+    // Triangles and points the scene will draw, counted before any is read so the stores are
+    // sized once.
+    Totals count(int index, int depth) const {
         if (index < 0 || std::size_t(index) >= gltf_.nodes.size() || depth > MAX_DEPTH ||
             depth > int(gltf_.nodes.size())) {
-            return 0;  // node() reports what is wrong
+            return {};  // node() reports what is wrong
         }
-        if (++counted_ > MAX_PLACEMENTS) return 0;  // as node() refuses the scene
+        if (++counted_ > MAX_PLACEMENTS) return {};  // as node() refuses the scene
         const auto& n = gltf_.nodes[std::size_t(index)];
-        std::uint64_t total = 0;
+        Totals total;
         if (n.mesh >= 0 && std::size_t(n.mesh) < gltf_.meshes.size()) {
             for (const auto& primitive : gltf_.meshes[std::size_t(n.mesh)].primitives) {
                 int source = primitive.indices >= 0 ? primitive.indices
@@ -88,13 +94,18 @@ class Walker {
                 if (source < 0 || std::size_t(source) >= gltf_.accessors.size()) continue;
                 std::uint64_t corners = gltf_.accessors[std::size_t(source)].count;
                 int mode = primitive.mode < 0 ? TINYGLTF_MODE_TRIANGLES : primitive.mode;
-                if (mode == TINYGLTF_MODE_TRIANGLES) total += corners / 3;
+                if (mode == TINYGLTF_MODE_TRIANGLES) total.triangles += corners / 3;
                 if (mode == TINYGLTF_MODE_TRIANGLE_STRIP || mode == TINYGLTF_MODE_TRIANGLE_FAN) {
-                    total += corners >= 3 ? corners - 2 : 0;
+                    total.triangles += corners >= 3 ? corners - 2 : 0;
                 }
+                if (mode == TINYGLTF_MODE_POINTS) total.points += corners;
             }
         }
-        for (int child : n.children) total += count(child, depth + 1);
+        for (int child : n.children) {
+            Totals more = count(child, depth + 1);
+            total.triangles += more.triangles;
+            total.points += more.points;
+        }
         return total;
     }
 
@@ -209,6 +220,52 @@ class Walker {
         return srgb_byte(f[0]) | srgb_byte(f[1]) << 8 | srgb_byte(f[2]) << 16 | 0xff000000u;
     }
 
+    // The linear base colour factor of a primitive's material, white without one.
+    std::array<double, 3> base_factor(int material) const {
+        if (material < 0 || std::size_t(material) >= gltf_.materials.size()) return {1, 1, 1};
+        const auto& f = gltf_.materials[std::size_t(material)].pbrMetallicRoughness.baseColorFactor;
+        if (f.size() < 3) return {1, 1, 1};
+        return {f[0], f[1], f[2]};
+    }
+
+    // A primitive of points: drawn in COLOR_0 times the material's colour, in the material's
+    // colour without it, and in the viewer's default colour without either.
+    template <class Order>
+    void points_of(const tinygltf::Primitive& primitive, const std::vector<Vec3>& points,
+                   std::size_t n, const Order& order) {
+        stats_.points += points.size();
+        View colours;
+        auto colour = primitive.attributes.find("COLOR_0");
+        int channels = 0;
+        if (colour != primitive.attributes.end()) {
+            colours = view(colour->second, 3);  // checks that the accessor is there
+            channels =
+                gltf_.accessors[std::size_t(colour->second)].type == TINYGLTF_TYPE_VEC4 ? 4 : 3;
+            colours = view(colour->second, channels);
+            if (colours.count < points.size()) {
+                throw ReadFailure(ErrorKind::malformed,
+                                  "a primitive has fewer colours than points");
+            }
+        }
+        const Colour plain =
+            primitive.material < 0 ? DEFAULT_COLOUR : colour_of(primitive.material);
+        const auto factor = base_factor(primitive.material);
+        for (std::size_t i = 0; i < n; ++i) {
+            std::uint32_t at = order(i);
+            Colour c = plain;
+            if (channels > 0) {
+                c = 0xff000000u;
+                for (int k = 0; k < 3; ++k) {
+                    c |= srgb_byte(component(colours, at, k) * factor[std::size_t(k)]) << (8 * k);
+                }
+            }
+            if (!sink_.add_point(points[at], c)) {
+                model_.partial = true;
+                return;
+            }
+        }
+    }
+
     void mesh(int index, const Affine& world) {
         if (std::size_t(index) >= gltf_.meshes.size()) {
             throw ReadFailure(ErrorKind::malformed, "a node names a mesh that is not there");
@@ -255,8 +312,10 @@ class Walker {
                                       : emit(points, order(i - 2), order(i - 1), order(i), colour);
                     if (!ok) return;
                 }
+            } else if (mode == TINYGLTF_MODE_POINTS) {
+                points_of(primitive, points, n, order);
             } else {
-                face_total_ += double(n) / 3;  // points and lines count, and are not drawn
+                face_total_ += double(n) / 3;  // lines count, and are not drawn
             }
         }
     }
@@ -342,9 +401,14 @@ void read_gltf(Bytes bytes, TriangleSink& sink, Model& model) {
         if (scene >= gltf.scenes.size()) {
             throw ReadFailure(ErrorKind::malformed, "the default scene is not there");
         }
-        std::uint64_t total = 0;
-        for (int root : gltf.scenes[scene].nodes) total += walker.count(root, 0);
-        sink.expect(total);
+        std::uint64_t triangles = 0, points = 0;
+        for (int root : gltf.scenes[scene].nodes) {
+            auto total = walker.count(root, 0);
+            triangles += total.triangles;
+            points += total.points;
+        }
+        sink.expect(triangles);
+        sink.expect_points(points);
         for (int root : gltf.scenes[scene].nodes) walker.node(root, Affine{}, 0);
     }
     walker.finish();

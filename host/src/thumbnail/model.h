@@ -1,5 +1,5 @@
-// What a reader makes of a model file: the triangles to draw and the figures the viewer would
-// report for it.
+// What a reader makes of a model file: the triangles and points to draw and the figures the viewer
+// would report for it.
 #pragma once
 
 #include <cstdint>
@@ -25,10 +25,18 @@ struct Triangle {
     Colour colour;
 };
 
-// Per displayed part, the vertex and face counts and the box size the viewer's import reports.
+// A point of a cloud: a file of points without faces, drawn unlit as the viewer draws it.
+struct Point {
+    Vec3 p;
+    Colour colour;
+};
+
+// Per displayed part, the vertex, face and point counts and the box size the viewer's import
+// reports.
 struct PartStats {
     std::uint64_t vertices = 0;
     std::uint64_t faces = 0;
+    std::uint64_t points = 0;  // the points of a cloud; 0 for a part of faces
     Box box;
 };
 
@@ -36,9 +44,10 @@ enum class UpAxis { y, z };
 
 struct Model {
     std::vector<Triangle> triangles;
+    std::vector<Point> points;
     std::vector<PartStats> parts;
     UpAxis up = UpAxis::y;
-    bool decimated = false;  // triangles were sampled to stay inside the memory budget
+    bool decimated = false;  // triangles or points were sampled to stay inside the memory budget
     bool partial = false;    // reading stopped at the time budget
 };
 

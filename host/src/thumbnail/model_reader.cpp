@@ -39,9 +39,10 @@ std::expected<Model, ReadError> finish(TriangleSink& sink, Model& model) {
     for (const PartStats& part : model.parts) not_numbers = not_numbers || part.box.not_numbers;
     if (not_numbers) return std::unexpected(ReadError{ErrorKind::not_numbers, {}});
     model.triangles = sink.take();
+    model.points = sink.take_points();
     model.decimated = model.decimated || sink.decimated();
     model.partial = model.partial || sink.out_of_time();
-    if (model.triangles.empty()) {
+    if (model.triangles.empty() && model.points.empty()) {
         return std::unexpected(
             ReadError{model.partial ? ErrorKind::out_of_time : ErrorKind::nothing_to_draw, {}});
     }
@@ -76,7 +77,7 @@ std::expected<Model, ReadError> read_model_bytes(std::string_view file_name, Byt
                                                  const Limits& limits) {
     return guarded([&]() -> std::expected<Model, ReadError> {
         Deadline deadline(limits.time);
-        TriangleSink sink(limits.max_triangles, deadline);
+        TriangleSink sink(limits.max_triangles, deadline, limits.max_points);
         Model model;
         const ModelFormat* format = model_format_of(file_name);
         if (format == nullptr) throw ReadFailure(ErrorKind::unsupported, file_extension(file_name));
@@ -94,7 +95,7 @@ std::expected<Model, ReadError> read_model_file(const std::string& path, const L
     if (!open) return std::unexpected(open.error());
     return guarded([&]() -> std::expected<Model, ReadError> {
         Deadline deadline(limits.time);
-        TriangleSink sink(limits.max_triangles, deadline);
+        TriangleSink sink(limits.max_triangles, deadline, limits.max_points);
         Model model;
         if (extension == "stl" &&
             read_binary_stl_stream(open->file.get(), open->size, sink, model)) {

@@ -1,7 +1,9 @@
 // OBJ, read by hand in one pass: positions ("v"), faces ("f", fan-triangulated as the viewer's
 // parser does), lines and points. Material libraries are never read, and every face is drawn in
-// the default colour, as the viewer draws it. Reading by hand instead of through tinyobjloader
-// halves the time and the memory of a big file, since nothing but the positions is kept.
+// the default colour, as the viewer draws it. A file without any face is a cloud, as the viewer
+// reads it: of its "p" points, or of all its positions when it names no points and no lines.
+// Reading by hand instead of through tinyobjloader halves the time and the memory of a big file,
+// since nothing but the positions is kept.
 #include <fast_float/fast_float.h>
 
 #include <charconv>
@@ -69,7 +71,8 @@ void read_obj(Bytes bytes, TriangleSink& sink, Model& model) {
     const char* end = p + bytes.size();
     std::vector<Vec3> positions;
     PartStats& stats = model.parts.emplace_back();
-    std::uint64_t loose = 0;  // positions of lines and points
+    std::uint64_t line_corners = 0, point_corners = 0;
+    bool has_faces = false;
     std::vector<std::uint32_t> corners;
     auto resolve = [&](std::int64_t index) -> std::uint32_t {
         std::int64_t count = std::int64_t(positions.size());
@@ -92,10 +95,23 @@ void read_obj(Bytes bytes, TriangleSink& sink, Model& model) {
             corners.clear();
             while (auto index = line.reference()) corners.push_back(resolve(*index));
             for (std::uint32_t corner : corners) stats.box.add(positions[corner]);
-            if (keyword != "f") {
-                loose += corners.size();
+            if (keyword == "l") {
+                line_corners += corners.size();
                 continue;
             }
+            if (keyword == "p") {
+                point_corners += corners.size();
+                // Drawn only if no face follows, so they are handed over as they come.
+                for (std::uint32_t corner : corners) {
+                    if (!has_faces && !sink.add_point(positions[corner], DEFAULT_COLOUR)) {
+                        model.partial = true;
+                        return;
+                    }
+                }
+                continue;
+            }
+            if (!has_faces) sink.discard_points();
+            has_faces = true;
             for (std::size_t i = 2; i < corners.size(); ++i) {
                 ++stats.faces;
                 if (!sink.add(positions[corners[0]], positions[corners[i - 1]],
@@ -106,10 +122,30 @@ void read_obj(Bytes bytes, TriangleSink& sink, Model& model) {
             }
         }
     }
+    std::uint64_t loose = line_corners + point_corners;
+    if (!has_faces && loose == 0) {
+        // Positions alone: every one of them is a point.
+        sink.expect_points(positions.size());
+        for (const Vec3& v : positions) {
+            stats.box.add(v);
+            if (!sink.add_point(v, DEFAULT_COLOUR)) {
+                model.partial = true;
+                return;
+            }
+        }
+        stats.vertices = stats.points = positions.size();
+        return;
+    }
     // The viewer counts every position of its unindexed geometries, lines and points too, and
-    // rounds the face total once.
+    // rounds the face total once; without faces, the points are points and only the lines count
+    // as faces.
     stats.vertices = 3 * stats.faces + loose;
-    stats.faces += (loose * 2 + 3) / 6;
+    if (has_faces) {
+        stats.faces += (loose * 2 + 3) / 6;
+    } else {
+        stats.faces = (line_corners * 2 + 3) / 6;
+        stats.points = point_corners;
+    }
 }
 
 }  // namespace vorn::thumb

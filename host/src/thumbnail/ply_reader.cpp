@@ -1,5 +1,6 @@
 // PLY, text and binary of either byte order, read by hand. Only the vertex positions and the
-// faces are drawn; like the viewer, every face is drawn in the default colour.
+// faces are drawn; like the viewer, every face is drawn in the default colour, and a file without
+// faces is a cloud of its vertices in their own colours (red, green, blue) when it has them.
 #include <fast_float/fast_float.h>
 
 #include <algorithm>
@@ -150,6 +151,19 @@ class BodyReader {
     Format format_;
 };
 
+// The loader divides every colour value by 255, whatever its type, and the screen shows the
+// result as the sRGB colour it was read as.
+Colour colour_of(const std::vector<double>& values, const int (&rgb)[3]) {
+    Colour colour = 0xff000000u;
+    for (int k = 0; k < 3; ++k) {
+        // Written so that a value that is not a number comes out as 0.
+        double value = values[std::size_t(rgb[k])];
+        value = value > 0 ? std::min(value, 255.0) : 0.0;
+        colour |= Colour(value + 0.5) << (8 * k);
+    }
+    return colour;
+}
+
 }  // namespace
 
 void read_ply(Bytes bytes, TriangleSink& sink, Model& model) {
@@ -200,6 +214,11 @@ void read_ply(Bytes bytes, TriangleSink& sink, Model& model) {
     }
     if (!has_format) throw ReadFailure(ErrorKind::malformed, "the PLY header names no format");
 
+    // The viewer's rule: a file is a cloud unless it declares at least one face.
+    const bool cloud = std::none_of(elements.begin(), elements.end(), [](const Element& e) {
+        return e.name == "face" && e.count > 0;
+    });
+
     BodyReader body(bytes.subspan(std::min(body_start, bytes.size())), format);
     std::vector<Vec3> vertices;
     std::uint64_t triangle_count = 0;
@@ -211,11 +230,17 @@ void read_ply(Bytes bytes, TriangleSink& sink, Model& model) {
         bool is_vertex = element.name == "vertex";
         bool is_face = element.name == "face";
         int xyz[3] = {-1, -1, -1};
+        int rgb[3] = {-1, -1, -1};
         int indices = -1;
         for (std::size_t i = 0; i < element.properties.size(); ++i) {
             const std::string& name = element.properties[i].name;
             if (is_vertex && name.size() == 1 && name[0] >= 'x' && name[0] <= 'z') {
                 xyz[name[0] - 'x'] = int(i);
+            }
+            if (is_vertex && !element.properties[i].is_list) {
+                if (name == "red") rgb[0] = int(i);
+                if (name == "green") rgb[1] = int(i);
+                if (name == "blue") rgb[2] = int(i);
             }
             if (is_face && (name == "vertex_indices" || name == "vertex_index") &&
                 element.properties[i].is_list) {
@@ -224,9 +249,14 @@ void read_ply(Bytes bytes, TriangleSink& sink, Model& model) {
                 faces_carry_more = true;
             }
         }
+        // The viewer's loader takes colours only when all three are there.
+        const bool coloured = rgb[0] >= 0 && rgb[1] >= 0 && rgb[2] >= 0;
         if (is_vertex) {
             // A count beyond what the body could hold is a lie; do not reserve for it.
-            if (element.count <= bytes.size()) vertices.reserve(element.count);
+            if (element.count <= bytes.size()) {
+                vertices.reserve(element.count);
+                if (cloud) sink.expect_points(element.count);
+            }
         }
         if (is_face) has_faces = element.count > 0;
         // Rows without properties take no bytes, so only the file's size can bound their count.
@@ -282,13 +312,18 @@ void read_ply(Bytes bytes, TriangleSink& sink, Model& model) {
                        xyz[2] >= 0 ? float(values[xyz[2]]) : 0.f};
                 vertices.push_back(v);
                 stats.box.add(v);
+                if (cloud &&
+                    !sink.add_point(v, coloured ? colour_of(values, rgb) : DEFAULT_COLOUR)) {
+                    model.partial = true;
+                    return;
+                }
             }
         }
     }
     bool indexed = has_faces && !faces_carry_more;
     stats.vertices = indexed || !has_faces ? vertices.size() : 3 * triangle_count;
-    // Without faces the viewer counts the bare positions in threes, rounding halves up.
-    stats.faces = has_faces ? triangle_count : (vertices.size() * 2 + 3) / 6;
+    stats.faces = has_faces ? triangle_count : 0;
+    if (cloud) stats.points = vertices.size();
 }
 
 }  // namespace vorn::thumb

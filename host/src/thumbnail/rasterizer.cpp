@@ -49,6 +49,15 @@ std::uint32_t shaded(Colour colour, Vec3 normal) {
 
 int samples_per_side(int size) { return size <= 512 ? 3 : 2; }
 
+// The viewer's point size in its pixels for a cloud of `count` points (pointSizeFor of
+// ui/viewer/formats/point-cloud.js): the gap between neighbours of a surface framed in about 400
+// pixels, kept between 2 and 6.
+constexpr float FRAMED_PIXELS = 400, MIN_POINT_PIXELS = 2, MAX_POINT_PIXELS = 6;
+float point_pixels(std::uint64_t count) {
+    float gap = FRAMED_PIXELS / std::sqrt(float(std::max<std::uint64_t>(count, 1)));
+    return std::clamp(gap, MIN_POINT_PIXELS, MAX_POINT_PIXELS);
+}
+
 }  // namespace
 
 Image render(const Model& model, int size) {
@@ -59,13 +68,15 @@ Image render(const Model& model, int size) {
     // Frame on the projected extent of every point that will be drawn.
     float min_x = std::numeric_limits<float>::infinity(), max_x = -min_x;
     float min_y = min_x, max_y = -min_x;
+    auto frame_on = [&](Vec3 p) {
+        Vec3 v = camera.view(p, model.up);
+        min_x = std::min(min_x, v.x), max_x = std::max(max_x, v.x);
+        min_y = std::min(min_y, v.y), max_y = std::max(max_y, v.y);
+    };
     for (const Triangle& t : model.triangles) {
-        for (const Vec3& p : t.p) {
-            Vec3 v = camera.view(p, model.up);
-            min_x = std::min(min_x, v.x), max_x = std::max(max_x, v.x);
-            min_y = std::min(min_y, v.y), max_y = std::max(max_y, v.y);
-        }
+        for (const Vec3& p : t.p) frame_on(p);
     }
+    for (const Point& point : model.points) frame_on(point.p);
     float extent = std::max(max_x - min_x, max_y - min_y);
     float scale = extent > 0 ? float(side * (1 - 2 * FRAME_MARGIN)) / extent : 1.f;
     float centre_x = (min_x + max_x) / 2, centre_y = (min_y + max_y) / 2;
@@ -109,6 +120,31 @@ Image render(const Model& model, int size) {
                 if (z <= depth[i]) continue;
                 depth[i] = z;
                 colour[i] = fill;
+            }
+        }
+    }
+
+    // Points are unlit squares of the viewer's size, scaled from its framing to the picture's, and
+    // sized for the file's count of points rather than the sample's, as the viewer sizes them.
+    std::uint64_t point_count = 0;
+    for (const PartStats& part : model.parts) point_count += part.points;
+    const float point_side = std::max(
+        1.f, point_pixels(point_count) * float(side * (1 - 2 * FRAME_MARGIN)) / FRAMED_PIXELS);
+    for (const Point& point : model.points) {
+        Vec3 v = camera.view(point.p, model.up);
+        float sx = (v.x - centre_x) * scale + side / 2.f - point_side / 2;
+        float sy = side / 2.f - (v.y - centre_y) * scale - point_side / 2;
+        if (!(sx + point_side > 0 && sx < side && sy + point_side > 0 && sy < side)) continue;
+        // The samples whose centres the square covers.
+        int x0 = std::max(0, int(std::lround(sx))), y0 = std::max(0, int(std::lround(sy)));
+        int x1 = std::min(side, int(std::lround(sx + point_side)));
+        int y1 = std::min(side, int(std::lround(sy + point_side)));
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                std::size_t i = std::size_t(y) * side + x;
+                if (v.z <= depth[i]) continue;
+                depth[i] = v.z;
+                colour[i] = point.colour | 0xff000000u;
             }
         }
     }

@@ -1,5 +1,6 @@
-// A small software rasterizer: flat-shaded triangles with a depth buffer, two lights, an
-// isometric camera framed on the model, supersampled edges and a transparent background.
+// A small software rasterizer: flat-shaded triangles and unlit points with a depth buffer, two
+// lights, an isometric camera framed on the model, supersampled edges and a transparent
+// background.
 #pragma once
 
 #include "image.h"

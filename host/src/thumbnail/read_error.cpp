@@ -71,7 +71,7 @@ std::string describe(const ReadError& e) {
         case ErrorKind::out_of_time:
             return "nothing could be read within the time budget";
         case ErrorKind::nothing_to_draw:
-            return "the file holds no triangles to draw";
+            return "the file holds no triangles or points to draw";
         case ErrorKind::write_failed:
             return join({"cannot write the picture: ", d});
     }

@@ -128,6 +128,85 @@ TEST(Picture, GltfTakesItsMaterialsBaseColour) {
     EXPECT_EQ(centre[1], centre[2]);
 }
 
+// Where pixels of exactly one colour lie: how many, and the mean of their columns.
+struct Spread {
+    int count = 0;
+    double mean_x = 0;
+};
+
+Spread spread_of(const Image& image, std::uint32_t rgb_hex) {
+    Spread s;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint8_t* p = image.pixel(x, y);
+            if (p[0] == (rgb_hex >> 16) && p[1] == ((rgb_hex >> 8) & 0xff) &&
+                p[2] == (rgb_hex & 0xff) && p[3] == 255) {
+                ++s.count;
+                s.mean_x += x;
+            }
+        }
+    }
+    if (s.count > 0) s.mean_x /= s.count;
+    return s;
+}
+
+TEST(Picture, CloudsShowTheirPointsInTheirOwnColoursUnlit) {
+    // Each cloud's left half in one colour and its right half in another (the same colour for a
+    // cloud without colours); X runs to the right on screen.
+    struct Case {
+        const char* file;
+        std::uint32_t left, right;
+        int per_half;  // points of each colour
+    };
+    const Case cases[] = {
+        {"cloud.ply", 0xff0000, 0x0000ff, 24},
+        {"cloud.glb", 0x00ff00, 0xffff00, 12},
+        {"vertices.obj", 0xb7c7d8, 0xb7c7d8, 5},
+    };
+    for (int size : {128, 256}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(size));
+            auto image = make_thumbnail(fixture(c.file), size, Limits{});
+            ASSERT_TRUE(image) << describe(image.error());
+            expect_transparent_corners(*image);
+            Spread left = spread_of(*image, c.left), right = spread_of(*image, c.right);
+            // Every point covers a whole pixel at least, in its colour as it is, without light.
+            EXPECT_GE(left.count, c.per_half);
+            EXPECT_GE(right.count, c.per_half);
+            if (c.left != c.right) {
+                EXPECT_LT(left.mean_x + size / 8, right.mean_x);
+            }
+            auto covered = test::coverage(*image);
+            int span = std::max(covered.right - covered.left, covered.bottom - covered.top) + 1;
+            EXPECT_GE(span, size * 85 / 100);
+            EXPECT_LE(span, size);
+        }
+    }
+}
+
+TEST(Picture, ANearerPointHidesAFartherOne) {
+    // Two points on the line of sight, the red one nearer the camera, which looks along
+    // (-1, -1, -1); a third point frames the picture.
+    Scratch scratch;
+    std::string ply =
+        "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+        "property float z\nproperty uchar red\nproperty uchar green\nproperty uchar blue\n"
+        "end_header\n0 0 0 0 0 255\n1 1 1 255 0 0\n-5 0 5 0 255 0\n";
+    for (const char* order : {"blue first", "red first"}) {
+        SCOPED_TRACE(order);
+        std::string bytes = ply;
+        if (std::string(order) == "red first") {
+            std::swap_ranges(bytes.begin() + long(bytes.find("0 0 0 0 0 255")),
+                             bytes.begin() + long(bytes.find("0 0 0 0 0 255")) + 13,
+                             bytes.begin() + long(bytes.find("1 1 1 255 0 0")));
+        }
+        auto image = make_thumbnail(scratch.file("two.ply", bytes), 128, Limits{});
+        ASSERT_TRUE(image) << describe(image.error());
+        EXPECT_GT(spread_of(*image, 0xff0000).count, 0);
+        EXPECT_EQ(spread_of(*image, 0x0000ff).count, 0);
+    }
+}
+
 std::string solid_png(int width, int height, std::uint32_t rgb_hex) {
     Image image{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 4)};
     for (std::size_t i = 0; i < image.rgba.size(); i += 4) {

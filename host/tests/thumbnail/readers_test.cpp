@@ -26,7 +26,7 @@ std::map<std::string, std::vector<PartStats>> viewer_stats() {
     std::string file;
     PartStats stats;
     float x, y, z;
-    while (lines >> file >> stats.vertices >> stats.faces >> x >> y >> z) {
+    while (lines >> file >> stats.vertices >> stats.faces >> stats.points >> x >> y >> z) {
         stats.box = {};
         stats.box.add(Vec3{0, 0, 0});
         stats.box.add(Vec3{x, y, z});
@@ -37,7 +37,7 @@ std::map<std::string, std::vector<PartStats>> viewer_stats() {
 
 TEST(SharedFixtures, EachReaderReportsWhatTheViewerReports) {
     auto expected = viewer_stats();
-    ASSERT_GE(expected.size(), 8u) << "the exported fixtures are missing";
+    ASSERT_GE(expected.size(), 11u) << "the exported fixtures are missing";
     for (const auto& [file, parts] : expected) {
         SCOPED_TRACE(file);
         auto model = read_model_file(fixture(file), Limits{});
@@ -46,12 +46,16 @@ TEST(SharedFixtures, EachReaderReportsWhatTheViewerReports) {
         for (std::size_t i = 0; i < parts.size(); ++i) {
             EXPECT_EQ(model->parts[i].vertices, parts[i].vertices);
             EXPECT_EQ(model->parts[i].faces, parts[i].faces);
+            EXPECT_EQ(model->parts[i].points, parts[i].points);
             Vec3 got = model->parts[i].box.size(), want = parts[i].box.size();
             EXPECT_NEAR(got.x, want.x, 1e-5);
             EXPECT_NEAR(got.y, want.y, 1e-5);
             EXPECT_NEAR(got.z, want.z, 1e-5);
         }
-        EXPECT_FALSE(model->triangles.empty());
+        // A cloud is drawn as its points alone, a file of faces as its triangles alone.
+        const bool cloud = parts[0].points > 0;
+        EXPECT_EQ(model->triangles.empty(), cloud);
+        EXPECT_EQ(model->points.empty(), !cloud);
         EXPECT_FALSE(model->decimated);
         EXPECT_FALSE(model->partial);
     }
@@ -85,6 +89,122 @@ TEST(SharedFixtures, BuildItemsArePlacedAndComponentsFollowed) {
     auto assembly = read_model_file(fixture("assembly.3mf"), Limits{});
     ASSERT_TRUE(assembly) << describe(assembly.error());
     EXPECT_EQ(assembly->triangles.size(), 24u);
+}
+
+Model read_text(const std::string& name, const std::string& bytes, const Limits& limits = {}) {
+    auto model = read_model_bytes(
+        name, {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, limits);
+    if (!model) throw std::runtime_error(describe(model.error()));
+    return std::move(*model);
+}
+
+std::string cloud_ply(const std::string& colour_properties, const std::string& rows) {
+    return "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+           "property float z\n" +
+           colour_properties +
+           "element face 0\nproperty list uchar int vertex_indices\nend_header\n" + rows;
+}
+
+// Files of points without faces: each is drawn as its points, in the colours the viewer shows,
+// and counted in points.
+TEST(Clouds, EachIsReadAsItsPointsInTheirColours) {
+    const Colour red = rgb(0xff0000), blue = rgb(0x0000ff), green = rgb(0x00ff00),
+                 yellow = rgb(0xffff00);
+    struct Case {
+        const char* name;
+        std::function<Model()> read;
+        std::uint64_t points, vertices, faces;
+        std::vector<Colour> colours;  // of the first points, in the file's order
+    };
+    const Case cases[] = {
+        {"coloured PLY",
+         [] { return *read_model_file(fixture("cloud.ply"), Limits{}); },
+         48,
+         48,
+         0,
+         {red, red, red, red, blue, blue, blue, blue}},
+        {"PLY without colours",
+         [] { return read_text("plain.ply", cloud_ply("", "0 0 0\n1 0 0\n0 2 0\n")); },
+         3,
+         3,
+         0,
+         {DEFAULT_COLOUR, DEFAULT_COLOUR, DEFAULT_COLOUR}},
+        {"PLY of float colours and of a colour out of range",
+         [] {
+             return read_text("float.ply",
+                              cloud_ply("property uchar red\nproperty float green\n"
+                                        "property int blue\n",
+                                        "0 0 0 255 0 300\n1 0 0 0 128 -4\n0 2 0 9 9 9\n"));
+         },
+         3,
+         3,
+         0,
+         {rgb(0xff00ff), rgb(0x008000), rgb(0x090909)}},
+        {"PLY of two colours of three",
+         [] {
+             return read_text("partial.ply", cloud_ply("property uchar red\nproperty uchar green\n",
+                                                       "0 0 0 255 0\n1 0 0 0 255\n0 2 0 9 9\n"));
+         },
+         3,
+         3,
+         0,
+         {DEFAULT_COLOUR, DEFAULT_COLOUR, DEFAULT_COLOUR}},
+        {"POINTS GLB",
+         [] { return *read_model_file(fixture("cloud.glb"), Limits{}); },
+         24,
+         24,
+         0,
+         {green, green, green, yellow, yellow, yellow}},
+        {"OBJ of positions alone",
+         [] { return *read_model_file(fixture("vertices.obj"), Limits{}); },
+         5,
+         5,
+         0,
+         {DEFAULT_COLOUR, DEFAULT_COLOUR, DEFAULT_COLOUR, DEFAULT_COLOUR, DEFAULT_COLOUR}},
+        {"OBJ of points and a line",
+         [] {
+             return read_text("p.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 9 9 9\np 1 2\nl 1 3\np 3\n");
+         },
+         3,
+         5,
+         1,
+         {DEFAULT_COLOUR, DEFAULT_COLOUR, DEFAULT_COLOUR}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model model = c.read();
+        ASSERT_EQ(model.parts.size(), 1u);
+        EXPECT_EQ(model.parts[0].points, c.points);
+        EXPECT_EQ(model.parts[0].vertices, c.vertices);
+        EXPECT_EQ(model.parts[0].faces, c.faces);
+        EXPECT_TRUE(model.triangles.empty());
+        ASSERT_EQ(model.points.size(), c.points);
+        for (std::size_t i = 0; i < c.colours.size(); ++i) {
+            EXPECT_EQ(model.points[i].colour, c.colours[i]) << "point " << i;
+        }
+    }
+}
+
+TEST(Clouds, PointsBeforeAFaceAreNotACloud) {
+    Model model = read_text("faces.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\np 1 2 3\nf 1 2 3\n");
+    EXPECT_TRUE(model.points.empty());
+    EXPECT_EQ(model.triangles.size(), 1u);
+    EXPECT_EQ(model.parts[0].points, 0u);
+    EXPECT_EQ(model.parts[0].faces, 2u);  // the triangle, and the three points as a face
+}
+
+TEST(Clouds, ABigCloudIsSampledEvenlyAndCountedWhole) {
+    std::string obj;
+    for (int i = 0; i < 1000; ++i) obj += "v " + std::to_string(i) + " 0 0\n";
+    Limits limits;
+    limits.max_points = 100;
+    Model model = read_text("many.obj", obj, limits);
+    EXPECT_TRUE(model.decimated);
+    EXPECT_EQ(model.parts[0].points, 1000u);
+    ASSERT_GE(model.points.size(), 50u);
+    ASSERT_LE(model.points.size(), 100u);
+    EXPECT_EQ(model.points.front().p.x, 0);
+    EXPECT_GT(model.points.back().p.x, 900);
 }
 
 struct BadInput {
