@@ -17,7 +17,7 @@ if (!out) {
 mkdirSync(out, { recursive: true });
 const lines = [];
 for (const fixture of EXPORTED_FIXTURES) {
-  writeFileSync(join(out, fixture.file), fixture.bytes());
+  writeFileSync(join(out, fixture.file), await fixture.bytes());
   for (const { vertices, faces, points = 0, boundingBox: b } of fixture.parts) {
     lines.push([fixture.file, vertices, faces, points, b.x, b.y, b.z].join(" "));
   }

@@ -15,6 +15,8 @@ struct Limits {
     std::size_t max_triangles = 4'000'000;
     // Points of a cloud kept for drawing, sampled alike beyond it (16 bytes each: 64 MB at most).
     std::size_t max_points = 4'000'000;
+    // What the compressed buffers and meshes of a glTF file may decode to, in all.
+    std::uint64_t max_decoded = 1ull << 30;
     // Reading stops here and what was read is drawn.
     std::chrono::milliseconds time{5000};
     // Files that must be read whole (all but binary STL) may not be larger.

@@ -1,6 +1,8 @@
 // glTF and GLB through tinygltf. The file may use only what it carries: buffers in a GLB's own
 // chunk or in data: URIs. Any other reference is reported and nothing outside the file is read;
-// images are never decoded, since the picture is drawn in the materials' base colours.
+// images are never decoded, since the picture is drawn in the materials' base colours. Draco and
+// meshopt compression are decoded first (gltf_compression.h), and quantized positions are read
+// as the integers they are stored as.
 #include <tiny_gltf.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "gltf_compression.h"
 #include "readers.h"
 
 namespace vorn::thumb {
@@ -357,13 +360,22 @@ void check_binary_chunk(Bytes bytes) {
         throw ReadFailure(ErrorKind::malformed, "the binary chunk is longer than the file");
 }
 
-bool contains(const std::vector<std::string>& list, std::string_view name) {
-    return std::find(list.begin(), list.end(), name) != list.end();
-}
+// The extensions the viewer reads (ui/viewer/formats/gltf/gltf-extensions.js): a file that
+// requires any other is refused as the viewer refuses it, since its meshes may not be what they
+// seem without it.
+constexpr std::string_view READ_EXTENSIONS[] = {
+    "KHR_draco_mesh_compression", "KHR_lights_punctual",        "KHR_materials_anisotropy",
+    "KHR_materials_clearcoat",    "KHR_materials_dispersion",   "KHR_materials_emissive_strength",
+    "KHR_materials_ior",          "KHR_materials_iridescence",  "KHR_materials_sheen",
+    "KHR_materials_specular",     "KHR_materials_transmission", "KHR_materials_unlit",
+    "KHR_materials_volume",       "KHR_mesh_quantization",      "KHR_texture_basisu",
+    "KHR_texture_transform",      "EXT_materials_bump",         "EXT_mesh_gpu_instancing",
+    "EXT_meshopt_compression",    "EXT_texture_avif",           "EXT_texture_webp",
+};
 
 }  // namespace
 
-void read_gltf(Bytes bytes, TriangleSink& sink, Model& model) {
+void read_gltf(Bytes bytes, const Limits& limits, TriangleSink& sink, Model& model) {
     if (bytes.size() > 0xffffffffu) throw ReadFailure(ErrorKind::too_large, "glTF over 4 GB");
     Outside outside;
     tinygltf::TinyGLTF loader;
@@ -374,6 +386,9 @@ void read_gltf(Bytes bytes, TriangleSink& sink, Model& model) {
     std::string error, warning;
     bool binary = bytes.size() >= 4 && std::memcmp(bytes.data(), "glTF", 4) == 0;
     if (binary) check_binary_chunk(bytes);
+    const auto stand_ins = with_fallback_stand_ins(bytes, binary);
+    if (stand_ins)
+        bytes = {reinterpret_cast<const unsigned char*>(stand_ins->data()), stand_ins->size()};
     bool ok = binary ? loader.LoadBinaryFromMemory(&gltf, &error, &warning, bytes.data(),
                                                    unsigned(bytes.size()), "")
                      : loader.LoadASCIIFromString(&gltf, &error, &warning,
@@ -387,14 +402,13 @@ void read_gltf(Bytes bytes, TriangleSink& sink, Model& model) {
         throw ReadFailure(ErrorKind::malformed,
                           first_line.empty() ? "not a glTF file" : first_line);
     }
-    // The viewer carries no decoder for compressed meshes or textures either.
-    for (std::string_view name :
-         {"KHR_draco_mesh_compression", "EXT_meshopt_compression", "KHR_texture_basisu"}) {
-        if (contains(gltf.extensionsRequired, name) ||
-            (name == "KHR_draco_mesh_compression" && contains(gltf.extensionsUsed, name))) {
-            throw ReadFailure(ErrorKind::compressed_mesh, std::string(name));
+    for (const std::string& name : gltf.extensionsRequired) {
+        if (std::find(std::begin(READ_EXTENSIONS), std::end(READ_EXTENSIONS), name) ==
+            std::end(READ_EXTENSIONS)) {
+            throw ReadFailure(ErrorKind::unsupported_extension, name);
         }
     }
+    decode_compressed(gltf, limits.max_decoded);
     Walker walker(gltf, sink, model);
     if (!gltf.scenes.empty()) {
         std::size_t scene = gltf.defaultScene >= 0 ? std::size_t(gltf.defaultScene) : 0;

@@ -21,7 +21,7 @@ void dispatch(std::string_view extension, Bytes bytes, const Limits& limits, Tri
     else if (extension == "obj")
         read_obj(bytes, sink, model);
     else if (extension == "gltf" || extension == "glb")
-        read_gltf(bytes, sink, model);
+        read_gltf(bytes, limits, sink, model);
     else if (extension == "3mf")
         read_threemf(bytes, limits, sink, model);
     else

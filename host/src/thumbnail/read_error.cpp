@@ -55,7 +55,7 @@ std::string describe(const ReadError& e) {
         case ErrorKind::external:
             return join({"the glTF file refers to a resource outside itself (\"", d,
                          "\"), which is never read"});
-        case ErrorKind::compressed_mesh:
+        case ErrorKind::unsupported_extension:
             return join({"the glTF file needs the extension ", d, ", which is not supported"});
         case ErrorKind::zip_bomb:
             return join({"the 3MF package inflates beyond the memory budget", unless_empty(d, " ("),

@@ -9,23 +9,24 @@
 namespace vorn::thumb {
 
 enum class ErrorKind {
-    usage,            // wrong arguments
-    unreadable,       // the file could not be opened or read (detail: the system's message)
-    not_a_file,       // the path names a folder, pipe, device or socket (detail: which)
-    unsupported,      // an extension the viewer does not open (detail: the extension)
-    truncated,        // the file ends before its own structure does
-    malformed,        // the bytes do not follow the format (detail: what is wrong)
-    not_numbers,      // coordinates that are not numbers
-    external,         // a glTF file names a resource outside itself (detail: its reference)
-    compressed_mesh,  // a glTF extension the viewer cannot decode either (detail: its name)
-    zip_bomb,         // a package that inflates beyond the memory budget
-    document_type,    // an XML part with a document type declaration
-    cyclic,           // 3MF components that contain themselves
-    missing_object,   // a 3MF reference to an object that is not there (detail: the id)
-    too_large,        // the file is beyond what fits in the memory budget at all
-    out_of_time,      // nothing could be read within the time budget
-    nothing_to_draw,  // the file holds no triangles and no points
-    write_failed,     // the output picture could not be written (detail: the system's message)
+    usage,                  // wrong arguments
+    unreadable,             // the file could not be opened or read (detail: the system's message)
+    not_a_file,             // the path names a folder, pipe, device or socket (detail: which)
+    unsupported,            // an extension the viewer does not open (detail: the extension)
+    truncated,              // the file ends before its own structure does
+    malformed,              // the bytes do not follow the format (detail: what is wrong)
+    not_numbers,            // coordinates that are not numbers
+    external,               // a glTF file names a resource outside itself (detail: its reference)
+    unsupported_extension,  // a glTF extension the file requires and the thumbnailer cannot read
+                            // (detail: its name)
+    zip_bomb,               // a package that inflates beyond the memory budget
+    document_type,          // an XML part with a document type declaration
+    cyclic,                 // 3MF components that contain themselves
+    missing_object,         // a 3MF reference to an object that is not there (detail: the id)
+    too_large,              // the file is beyond what fits in the memory budget at all
+    out_of_time,            // nothing could be read within the time budget
+    nothing_to_draw,        // the file holds no triangles and no points
+    write_failed,  // the output picture could not be written (detail: the system's message)
 };
 
 struct ReadError {

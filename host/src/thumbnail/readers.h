@@ -24,7 +24,7 @@ void read_stl(Bytes bytes, TriangleSink& sink, Model& model);
 bool read_binary_stl_stream(std::FILE* file, std::uint64_t size, TriangleSink& sink, Model& model);
 void read_ply(Bytes bytes, TriangleSink& sink, Model& model);
 void read_obj(Bytes bytes, TriangleSink& sink, Model& model);
-void read_gltf(Bytes bytes, TriangleSink& sink, Model& model);
+void read_gltf(Bytes bytes, const Limits& limits, TriangleSink& sink, Model& model);
 void read_threemf(Bytes bytes, const Limits& limits, TriangleSink& sink, Model& model);
 
 // The viewer's extension rule: the text after the last ".", lower-cased; the whole name when

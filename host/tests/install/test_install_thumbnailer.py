@@ -151,10 +151,19 @@ class ThumbnailerChecks:
             (FIXTURES / "box.ply", True),
             (FIXTURES / "triangle.gltf", False),
             (FIXTURES / "triangle.glb", False),
+            (FIXTURES / "box-draco.glb", True),
+            (FIXTURES / "box-meshopt.glb", True),
             (FIXTURES / "two-objects.3mf", False),
             (FIXTURES / "assembly.3mf", True),
             (pictured, True),
         ]
+        # Clouds: the colours their points show as they are (a cloud covers little of the picture).
+        clouds = {
+            FIXTURES / "cloud.ply": ((255, 0, 0), (0, 0, 255)),
+            FIXTURES / "cloud.glb": ((0, 255, 0), (255, 255, 0)),
+            FIXTURES / "vertices.obj": ((0xB7, 0xC7, 0xD8),),
+        }
+        cases += [(cloud, False) for cloud in clouds]
         for model, middle in cases:
             for size in SIZES:
                 with self.subTest(model=model.name, size=size):
@@ -165,6 +174,13 @@ class ThumbnailerChecks:
                     self.assertEqual((width, height), (size, size))
                     for x, y in ((0, 0), (size - 1, 0), (0, size - 1), (size - 1, size - 1)):
                         self.assertEqual(rows[y][4 * x + 3], 0, f"corner {x},{y} is not clear")
+                    if model in clouds:
+                        pixels = [
+                            tuple(row[i : i + 4]) for row in rows for i in range(0, len(row), 4)
+                        ]
+                        for colour in clouds[model]:
+                            self.assertGreaterEqual(pixels.count((*colour, 255)), 5, colour)
+                        continue
                     opaque = sum(row[i] == 255 for row in rows for i in range(3, len(row), 4))
                     self.assertGreater(opaque, size * size // 20)
                     centre = rows[size // 2][4 * (size // 2) : 4 * (size // 2) + 4]

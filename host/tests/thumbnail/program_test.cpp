@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "png_codec.h"
 #include "thumbnail_support.h"
 
 namespace vorn::thumb {
@@ -53,6 +54,47 @@ TEST(Program, WritesASquarePngOfTheAskedSize) {
     struct stat info{};
     ASSERT_EQ(::stat(out.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
+// A Draco mesh and point clouds, drawn by the program in their own colours.
+TEST(Program, DrawsCompressedMeshesAndCloudsInTheirColours) {
+    struct Case {
+        const char* file;
+        std::uint32_t colour;  // shown somewhere in the picture, at full strength for points
+        bool lit;              // a face, shaded: the colour's hue rather than its exact value
+    };
+    const Case cases[] = {
+        {"box-draco.glb", 0x28c83c, true}, {"box-meshopt.glb", 0xf09614, true},
+        {"cloud.ply", 0xff0000, false},    {"cloud.ply", 0x0000ff, false},
+        {"cloud.glb", 0xffff00, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Scratch scratch;
+        std::string out = scratch.path("out.png");
+        Outcome r = run(scratch, {fixture(c.file), out, "128"});
+        ASSERT_EQ(r.status, 0) << r.stderr_text;
+        EXPECT_EQ(r.stderr_text, "");
+        auto image = decode_png(test::read_file(out), 4096);
+        ASSERT_TRUE(image);
+        int matching = 0;
+        for (int y = 0; y < image->height; ++y) {
+            for (int x = 0; x < image->width; ++x) {
+                const std::uint8_t* p = image->pixel(x, y);
+                int want[3] = {int(c.colour >> 16), int((c.colour >> 8) & 0xff),
+                               int(c.colour & 0xff)};
+                if (p[3] != 255) continue;
+                bool same = true;
+                for (int k = 0; k < 3; ++k) {
+                    // Lit faces keep the order of their channels: the brightest stays brightest.
+                    same = same && (c.lit ? std::abs(p[k] * want[1] - want[k] * p[1]) <= 12 * 255
+                                          : p[k] == want[k]);
+                }
+                matching += same;
+            }
+        }
+        EXPECT_GE(matching, c.lit ? 128 * 128 / 10 : 10);
+    }
 }
 
 TEST(Program, BadInputExitsNonZeroWithOneLineAndWritesNothing) {

@@ -311,13 +311,13 @@ TEST(BadInput, EachGivesItsErrorAndNoModel) {
         {"absolute.gltf",
          [](const Scratch&) { return gltf_with_buffer(R"(,"uri":"/etc/passwd")"); },
          ErrorKind::external},
-        {"draco.gltf",
+        {"unknown-extension.gltf",
          [](const Scratch&) {
              return gltf_with_buffer(
                  R"(,"uri":"data:application/octet-stream;base64,)" + TRIANGLE_BASE64 + "\"",
-                 R"(,"extensionsUsed":["KHR_draco_mesh_compression"])");
+                 R"(,"extensionsRequired":["EXT_made_up_compression"])");
          },
-         ErrorKind::compressed_mesh},
+         ErrorKind::unsupported_extension},
         {"overrun.gltf",
          [](const Scratch&) {
              std::string json = gltf_with_buffer(
@@ -495,6 +495,124 @@ TEST(Budget, OutOfTimeDrawsWhatWasRead) {
     ASSERT_TRUE(model);
     EXPECT_TRUE(model->partial);
     EXPECT_EQ(model->triangles.size(), 65536u);
+}
+
+// A GLB of `json` and the binary chunk `bin`.
+std::string glb_bytes(std::string json, std::string bin) {
+    while (json.size() % 4) json += ' ';
+    while (bin.size() % 4) bin += '\0';
+    std::string out = "glTF";
+    auto u32 = [&](std::uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); };
+    u32(2);
+    u32(std::uint32_t(12 + 8 + json.size() + 8 + bin.size()));
+    u32(std::uint32_t(json.size()));
+    out += "JSON" + json;
+    u32(std::uint32_t(bin.size()));
+    out += std::string("BIN\0", 4) + bin;
+    return out;
+}
+
+TEST(CompressedGltf, DracoAndMeshoptMeshesAreDecodedAndDrawn) {
+    struct Case {
+        const char* file;
+        Colour colour;  // the material's, as the testkit writes it
+    };
+    for (const Case& c :
+         {Case{"box-draco.glb", rgb(0x28c83c)}, Case{"box-meshopt.glb", rgb(0xf09614)}}) {
+        SCOPED_TRACE(c.file);
+        auto model = read_model_file(fixture(c.file), Limits{});
+        ASSERT_TRUE(model) << describe(model.error());
+        ASSERT_EQ(model->triangles.size(), 12u);
+        Box drawn;
+        for (const Triangle& t : model->triangles) {
+            EXPECT_EQ(t.colour, c.colour);
+            for (const Vec3& p : t.p) drawn.add(p);
+        }
+        EXPECT_NEAR(drawn.min.x, -1, 1e-3);
+        EXPECT_NEAR(drawn.max.y, 1, 1e-3);
+        EXPECT_NEAR(drawn.max.z, 1, 1e-3);
+    }
+}
+
+// A meshopt view of `fields` (its EXT_meshopt_compression object) over the 8 bytes of `bin`.
+std::string meshopt_glb(const std::string& fields, const std::string& bin = std::string(8, 'x')) {
+    return glb_bytes(
+        R"({"asset":{"version":"2.0"},"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],)"
+        R"("meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],)"
+        R"("accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"}],)"
+        R"("extensionsUsed":["EXT_meshopt_compression"],)"
+        R"("buffers":[{"byteLength":8},{"byteLength":36,"extensions":)"
+        R"({"EXT_meshopt_compression":{"fallback":true}}}],)"
+        R"("bufferViews":[{"buffer":1,"byteLength":36,"byteStride":12,"extensions":)"
+        R"({"EXT_meshopt_compression":{"buffer":0,)" +
+            fields + "}}}]}",
+        bin);
+}
+
+// A Draco primitive over the view `view`, whose bytes are `bin`.
+std::string draco_glb(int view, const std::string& bin) {
+    return glb_bytes(
+        R"({"asset":{"version":"2.0"},"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],)"
+        R"("meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1,"extensions":)"
+        R"({"KHR_draco_mesh_compression":{"bufferView":)" +
+            std::to_string(view) +
+            R"(,"attributes":{"POSITION":0}}}}]}],)"
+            R"("accessors":[{"componentType":5126,"count":3,"type":"VEC3"},)"
+            R"({"componentType":5125,"count":3,"type":"SCALAR"}],)"
+            R"("extensionsUsed":["KHR_draco_mesh_compression"],)"
+            R"("buffers":[{"byteLength":)" +
+            std::to_string(bin.size()) + R"(}],"bufferViews":[{"buffer":0,"byteLength":)" +
+            std::to_string(bin.size()) + "}]}",
+        bin);
+}
+
+// Compressed data that lies, is cut short, or decodes past the budget is refused before it is
+// decoded or allocated, as the budgets require of any file.
+TEST(CompressedGltf, HostileDataIsRefused) {
+    const std::string draco = test::read_file(fixture("box-draco.glb"));
+    Limits small;
+    small.max_decoded = 200;  // less than the Draco box's 24 points, normals and 36 indices
+    struct Case {
+        const char* name;
+        std::string bytes;
+        ErrorKind kind;
+        Limits limits = {};
+    };
+    const Case cases[] = {
+        {"a meshopt view of 12 GB from 8 bytes",
+         meshopt_glb(R"("byteLength":8,"byteStride":12,"count":1000000000,"mode":"ATTRIBUTES")"),
+         ErrorKind::too_large},
+        {"a meshopt view past its buffer",
+         meshopt_glb(
+             R"("byteOffset":4,"byteLength":8,"byteStride":12,"count":3,"mode":"ATTRIBUTES")"),
+         ErrorKind::malformed},
+        {"a meshopt vertex stride the decoder cannot take",
+         meshopt_glb(R"("byteLength":8,"byteStride":6,"count":3,"mode":"ATTRIBUTES")"),
+         ErrorKind::malformed},
+        {"meshopt triangles of a count not in threes",
+         meshopt_glb(R"("byteLength":8,"byteStride":4,"count":4,"mode":"TRIANGLES")"),
+         ErrorKind::malformed},
+        {"a meshopt filter of another stride",
+         meshopt_glb(
+             R"("byteLength":8,"byteStride":12,"count":3,"mode":"ATTRIBUTES","filter":"QUATERNION")"),
+         ErrorKind::malformed},
+        {"meshopt bytes that do not decode",
+         meshopt_glb(R"("byteLength":8,"byteStride":12,"count":3,"mode":"ATTRIBUTES")"),
+         ErrorKind::malformed},
+        {"Draco bytes that do not decode", draco_glb(0, std::string(64, 'x')),
+         ErrorKind::malformed},
+        {"a Draco view that is not there", draco_glb(7, std::string(64, 'x')),
+         ErrorKind::malformed},
+        {"a Draco mesh past the budget", draco, ErrorKind::too_large, small},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto model = read_model_bytes(
+            "compressed.glb",
+            {reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size()}, c.limits);
+        ASSERT_FALSE(model) << "read " << model->triangles.size() << " triangles";
+        EXPECT_EQ(model.error().kind, c.kind) << describe(model.error());
+    }
 }
 
 // Inputs that once made a reader fail (found by the fuzz targets or by review, listed with
