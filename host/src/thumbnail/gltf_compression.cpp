@@ -137,6 +137,7 @@ void hand_over(tinygltf::Model& gltf, tinygltf::BufferView& view, std::vector<un
 
 void decode_meshopt_view(tinygltf::Model& gltf, std::size_t index, Budget& budget) {
     const tinygltf::Value& extension = gltf.bufferViews[index].extensions.at(MESHOPT);
+    if (!extension.IsObject()) throw ReadFailure(ErrorKind::malformed, "a meshopt view's object");
     const std::uint64_t count = whole(extension, "count"), stride = whole(extension, "byteStride");
     const std::string mode = text(extension, "mode", ""),
                       filter = text(extension, "filter", "NONE");
@@ -213,7 +214,9 @@ void check_accessor(const tinygltf::Model& gltf, int accessor) {
 }
 
 void decode_draco_primitive(tinygltf::Model& gltf, tinygltf::Primitive& primitive, Budget& budget) {
-    const tinygltf::Value extension = primitive.extensions.at(DRACO);
+    const tinygltf::Value& extension = primitive.extensions.at(DRACO);
+    if (!extension.IsObject())
+        throw ReadFailure(ErrorKind::malformed, "a Draco primitive's object");
     const tinygltf::Value& ids = extension.Get("attributes");
     const std::uint64_t view_index = whole(extension, "bufferView");
     if (view_index >= gltf.bufferViews.size() || !ids.IsObject()) {

@@ -1,0 +1,90 @@
+"""Point clouds in the real program: a scan's PLY of 200,000 coloured points and a GLB of points
+alone, each sent by a second launch, show their points in their own colours, and the stats count
+points instead of faces."""
+
+import colorsys
+import shutil
+import subprocess
+
+import harness
+from screen_reader import Pointer, crop, launch_again, page_count, shown, wait_picture, wait_screen
+
+# Each file: its grid of points (columns x rows, the generator's gridCloud), and the colours of its
+# left and right halves.
+CLOUDS = {
+    "scan.ply": ((500, 400), {"red": (255, 0, 0), "blue": (0, 0, 255)}),
+    "points.glb": ((100, 60), {"green": (0, 255, 0), "yellow": (255, 255, 0)}),
+}
+
+WRITER = """
+import { writeFileSync } from "node:fs";
+import { binaryPly, gridCloud, pointsGlb } from "./testkit/models/models.js";
+const [folder] = process.argv.slice(1);
+const scan = gridCloud(500, 400, { left: [255, 0, 0], right: [0, 0, 255] });
+writeFileSync(`${folder}/scan.ply`, binaryPly(scan.vertices, null, { vertexColors: scan.colors }));
+const points = gridCloud(100, 60, { left: [0, 255, 0], right: [255, 255, 0] });
+writeFileSync(`${folder}/points.glb`, pointsGlb(points.vertices, { colors: points.colors }));
+"""
+
+
+def hue_of(rgb):
+    return colorsys.rgb_to_hsv(*(c / 255 for c in rgb))[0] * 360
+
+
+def colour_counts(path, colours):
+    """Pixels of each colour's hue in an image, every third pixel; grey and dark pixels (the
+    background, the grid) count for none."""
+    raw = subprocess.run(["convert", str(path), "-depth", "8", "rgb:-"], capture_output=True,
+                         timeout=60, check=True).stdout
+    hues = {name: hue_of(rgb) for name, rgb in colours.items()}
+    counts = dict.fromkeys(hues, 0)
+    for at in range(0, len(raw) - 2, 3 * 3):
+        r, g, b = raw[at], raw[at + 1], raw[at + 2]
+        if max(r, g, b) - min(r, g, b) < 60:
+            continue
+        hue = colorsys.rgb_to_hsv(r / 255, g / 255, b / 255)[0] * 360
+        for name, reference in hues.items():
+            if min(abs(hue - reference), 360 - abs(hue - reference)) < 15:
+                counts[name] += 1
+    return counts
+
+
+class PointClouds(harness.ViewerSuite):
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = harness.Desktop("point-clouds").__enter__()
+        try:
+            folder = cls.desktop.folder / "files"
+            folder.mkdir(parents=True, exist_ok=True)
+            subprocess.run([shutil.which("node") or "node", "--input-type=module", "-e", WRITER,
+                            str(folder)], cwd=harness.source_dir(), check=True, timeout=120)
+            cls.files = folder
+            cls.viewer = harness.Viewer(cls.desktop, [])
+            cls.viewer.wait_loaded()
+        except BaseException:
+            cls.tearDownClass()
+            raise
+
+    def test_each_cloud_shows_its_points_in_their_colours(self):
+        for name, ((columns, rows), colours) in CLOUDS.items():
+            with self.subTest(file=name):
+                code, _ = launch_again(self.desktop, self.files / name)
+                self.assertEqual(code, 0)
+                state = wait_screen(self.viewer, shown(name), f"the cloud {name}")
+                count = page_count(self.viewer, columns * rows)
+                self.assertEqual(state["stats"]["Vertices"], count)
+                self.assertEqual(state["stats"]["Points"], count)
+                self.assertNotIn("Faces", state["stats"])
+                canvas = Pointer(self.viewer).rect(".viewport")
+                # Both halves show, each a good share of the view.
+                counts = wait_picture(
+                    self.desktop, f"cloud-{name}",
+                    lambda shot, name=name, canvas=canvas, colours=colours: colour_counts(
+                        crop(shot, canvas, f"cloud-{name}-canvas"), colours),
+                    lambda found: all(count > 1000 for count in found.values()))
+                for colour, found in counts.items():
+                    self.assertGreater(found, 1000, f"{colour} in {counts}")
+
+
+if __name__ == "__main__":
+    harness.main()
