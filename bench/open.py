@@ -58,6 +58,7 @@ ROWS = [
     ("glb-36mb", "f3d"),
     ("glb-draco-2m", "f3d:glb-36mb"),
     ("obj-18mb", "f3d"),
+    ("ply-cloud-5m", "f3d"),
     ("3mf-200", "stl-1m"),
 ]
 STAGES = [

@@ -8,8 +8,8 @@ As a module: `ensure(folder, names=None)` returns {name: Path}. A file is writte
 name and renamed when complete, so a file present in the folder is whole. The file names carry the
 generator's version: a change to the geometry gets new names instead of stale files.
 
-Every big model is a gently waved square sheet of small triangles (heights from sines), so a
-renderer and a compressor see realistic, non-repeating numbers.
+Every big model is a gently waved square sheet of small triangles (heights from sines), or of
+points for the cloud, so a renderer and a compressor see realistic, non-repeating numbers.
 """
 
 import math
@@ -223,6 +223,26 @@ def threemf_model_xml(objects, cells):
     return "".join(parts)
 
 
+def write_cloud_ply(path, columns, rows):
+    """A scan's binary PLY without faces: columns·rows points of the waved 100 mm sheet, each
+    coloured by its height (red high, blue low), 15 bytes a point."""
+    step = 100.0 / columns
+    heights = grid_heights(columns - 1, rows=rows - 1)
+    record = struct.Struct("<3f3B")
+    pack = record.pack
+    header = (f"ply\nformat binary_little_endian 1.0\nelement vertex {columns * rows}\n"
+              "property float x\nproperty float y\nproperty float z\n"
+              "property uchar red\nproperty uchar green\nproperty uchar blue\nend_header\n")
+    with open(path, "wb") as out:
+        out.write(header.encode("ascii"))
+        for j in range(rows):
+            row = []
+            for i, z in enumerate(heights[j]):
+                shade = max(0, min(255, int((z + 5.0) * 25.5)))
+                row.append(pack(i * step, j * step, z, shade, 80, 255 - shade))
+            out.write(b"".join(row))
+
+
 def write_threemf(path, objects, cells):
     path.write_bytes(threemf_package(threemf_model_xml(objects, cells)))
 
@@ -242,6 +262,8 @@ SPECS = [
               lambda path: write_sheet_obj(path, 500)),
     ModelSpec("3mf-200", "sheets-200x5k.3mf", 1_000_000, "7.8 MB 3MF, 200 objects of 5k triangles",
               lambda path: write_threemf(path, 200, 50)),
+    ModelSpec("ply-cloud-5m", "cloud-5m.ply", 0, "75 MB PLY, 5M coloured points, no faces",
+              lambda path: write_cloud_ply(path, 2500, 2000)),
     # The 3MF row's reference: our own open of an STL with the same triangle count.
     ModelSpec("stl-1m", "sheet-1m.stl", 1_000_000, "50 MB binary STL, 1M triangles (3MF reference)",
               lambda path: write_sheet_stl(path, 1000, 500)),
