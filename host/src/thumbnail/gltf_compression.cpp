@@ -340,7 +340,8 @@ std::optional<std::string> with_fallback_stand_ins(std::span<const unsigned char
         if (file.size() < 20) return std::nullopt;
         const std::size_t length = std::min<std::size_t>(u32_at(file, 8), file.size());
         const std::size_t json_length = u32_at(file, 12);
-        if (json_length > length - 20) return std::nullopt;
+        // A container that declares itself shorter than its own header is tinygltf's to refuse.
+        if (length < 20 || json_length > length - 20) return std::nullopt;
         json_text = {reinterpret_cast<const char*>(file.data()) + 20, json_length};
         rest_start = 20 + json_length, rest_end = length;
     } else {

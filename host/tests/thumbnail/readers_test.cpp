@@ -629,6 +629,7 @@ TEST(Regressions, EachFormerFindingIsReadOrRefused) {
         {"glb-negative-index.glb", ErrorKind::malformed},
         {"ply-rows-without-properties.ply", ErrorKind::malformed},
         {"glb-binary-chunk-past-the-end.glb", ErrorKind::malformed},
+        {"glb-declared-length-shorter-than-its-header.glb", ErrorKind::malformed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
