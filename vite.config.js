@@ -40,6 +40,11 @@ export default defineConfig({
   base: "/",
   publicDir: "public",
   plugins: [svelte(), preloadEngine()],
+  // The AMF and FBX loaders import three.js's copy of the zip library, the same version as ours:
+  // the build keeps one.
+  resolve: {
+    alias: [{ find: /^\.\.\/libs\/fflate\.module\.js$/, replacement: "fflate" }],
+  },
   define: { "import.meta.env.VORN_VERSION": JSON.stringify(projectVersion()) },
   server: { port: 1420, strictPort: true, host: "127.0.0.1" },
   build: {

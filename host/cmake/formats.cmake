@@ -8,7 +8,12 @@
 #   VORN_MODEL_MIME_TYPES   their MIME types: model/stl;model/obj;...
 #   VORN_MODEL_FORMAT_NAMES their names as users write them: STL;OBJ;...
 #   VORN_MODEL_FORMAT_ITEMS the host's records of the formats, C++ initialisers:
-#                           {"stl", 20, {0, 0, 0}};{"3mf", 120, {200, 16777216, 2147483648}};...
+#                           {"stl", 20, true, {0, 0, 0}};{"3mf", 120, true, {200, ...}};...
+# and, once each, in table order (several extensions may share a type or a name):
+#   VORN_MODEL_TYPES        the MIME types the desktop entry opens
+#   VORN_MODEL_NAMES        the formats' names
+#   VORN_THUMBNAIL_TYPES    the MIME types of the formats whose "thumbnail" is true: those the
+#                           thumbnailer draws
 # and VORN_FORMATS_FILE names the table. vorn_write_mime_package(<file>) writes the shared-mime-info
 # package for the types the freedesktop.org database lacks or loses.
 
@@ -38,6 +43,7 @@ set(VORN_MODEL_EXTENSIONS "")
 set(VORN_MODEL_MIME_TYPES "")
 set(VORN_MODEL_FORMAT_NAMES "")
 set(VORN_MODEL_FORMAT_ITEMS "")
+set(VORN_THUMBNAIL_TYPES "")
 foreach(index RANGE ${_vorn_last_format})
   _vorn_format_field(extension ${index} extension)
   _vorn_format_field(mime_type ${index} mimeType)
@@ -51,7 +57,15 @@ foreach(index RANGE ${_vorn_last_format})
     _vorn_format_field(cap ${index} "unzip;capBytes")
     set(unzip "${ratio}, ${floor}ull, ${cap}ull")
   endif()
-  list(APPEND VORN_MODEL_FORMAT_ITEMS "{\"${extension}\", ${memory_factor}, {${unzip}}}")
+  _vorn_format_field(thumbnail ${index} thumbnail)
+  if(thumbnail)
+    set(thumbnail true)
+    list(APPEND VORN_THUMBNAIL_TYPES "${mime_type}")
+  else()
+    set(thumbnail false)
+  endif()
+  list(APPEND VORN_MODEL_FORMAT_ITEMS
+       "{\"${extension}\", ${memory_factor}, ${thumbnail}, {${unzip}}}")
   # The host matches "." + extension against the lower-cased path, so the table must be lower case.
   if(NOT extension MATCHES "^[a-z0-9]+$")
     message(FATAL_ERROR "${VORN_FORMATS_FILE}: extension \"${extension}\" is not lower-case "
@@ -61,6 +75,11 @@ foreach(index RANGE ${_vorn_last_format})
   list(APPEND VORN_MODEL_MIME_TYPES "${mime_type}")
   list(APPEND VORN_MODEL_FORMAT_NAMES "${name}")
 endforeach()
+set(VORN_MODEL_TYPES ${VORN_MODEL_MIME_TYPES})
+list(REMOVE_DUPLICATES VORN_MODEL_TYPES)
+set(VORN_MODEL_NAMES ${VORN_MODEL_FORMAT_NAMES})
+list(REMOVE_DUPLICATES VORN_MODEL_NAMES)
+list(REMOVE_DUPLICATES VORN_THUMBNAIL_TYPES)
 
 # Writes the shared-mime-info package: one mime-type element for every format whose table entry
 # has a "mimePackage", with globs for the extension in both letter cases.

@@ -18,12 +18,14 @@ endif()
 # The desktop entry, the AppStream metadata and the MIME package name the formats of the format
 # table and the project's version; they are generated from those at configure time.
 set(generated_packaging_dir "${PROJECT_BINARY_DIR}/packaging")
-list(JOIN VORN_MODEL_MIME_TYPES ";" VORN_DESKTOP_MIME_TYPES)
+list(JOIN VORN_MODEL_TYPES ";" VORN_DESKTOP_MIME_TYPES)
 string(APPEND VORN_DESKTOP_MIME_TYPES ";")
-list(JOIN VORN_MODEL_FORMAT_NAMES ";" VORN_DESKTOP_FORMAT_NAMES)
+list(JOIN VORN_MODEL_NAMES ";" VORN_DESKTOP_FORMAT_NAMES)
 string(APPEND VORN_DESKTOP_FORMAT_NAMES ";")
+list(JOIN VORN_THUMBNAIL_TYPES ";" VORN_THUMBNAILER_MIME_TYPES)
+string(APPEND VORN_THUMBNAILER_MIME_TYPES ";")
 set(VORN_METAINFO_MEDIA_TYPES "")
-foreach(mime_type IN LISTS VORN_MODEL_MIME_TYPES)
+foreach(mime_type IN LISTS VORN_MODEL_TYPES)
   string(APPEND VORN_METAINFO_MEDIA_TYPES "    <mediatype>${mime_type}</mediatype>\n")
 endforeach()
 configure_file("${packaging_dir}/${VORN_APP_ID}.desktop.in"
@@ -35,7 +37,8 @@ vorn_write_mime_package("${generated_packaging_dir}/${VORN_APP_ID}.mime.xml")
 if(TARGET vorn-3d-thumbnailer)
   install(TARGETS vorn-3d-thumbnailer RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}"
           COMPONENT ${VORN_INSTALL_COMPONENT})
-  # The file manager's thumbnailer entry claims exactly the types the desktop entry opens.
+  # The file manager's thumbnailer entry claims the types of the formats it draws; it declines
+  # the others, whose files keep their icon.
   set(VORN_THUMBNAILER vorn-3d-thumbnailer)
   configure_file("${packaging_dir}/${VORN_APP_ID}.thumbnailer.in"
                  "${generated_packaging_dir}/${VORN_APP_ID}.thumbnailer" @ONLY)
@@ -68,7 +71,7 @@ set(CPACK_PACKAGE_VENDOR "vorn")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 # "STL, OBJ, ... and GLB", from the format table.
-set(format_names ${VORN_MODEL_FORMAT_NAMES})
+set(format_names ${VORN_MODEL_NAMES})
 list(POP_BACK format_names last_format_name)
 list(JOIN format_names ", " format_names)
 set(CPACK_PACKAGE_DESCRIPTION

@@ -161,9 +161,9 @@ export const refusals = {
       `The glTF file declares ${formatSize(bytes)} of data that it does not hold, more than the ` +
         `${formatSize(budget)} this viewer makes for a file of ${formatSize(fileBytes)}, so it cannot be shown.`,
     ),
-  faceCorners: (corners) =>
+  faceCorners: (corners, format = "OBJ") =>
     new ModelRefusal(
-      `The OBJ file has a face of ${count(corners)} corners, more than the ` +
+      `The ${format} file has a face of ${count(corners)} corners, more than the ` +
         `${count(MAX_FACE_CORNERS)} this viewer reads, so it cannot be shown.`,
     ),
   buildTriangles: (triangles) =>

@@ -12,6 +12,10 @@ export const missingBufferMessage = (reference) =>
 export const outsideBufferMessage = (reference) =>
   `The model's data file "${reference}" lies outside the model's folder and is not read, so the model cannot be shown.`;
 
+// A file that its format's reader could not make sense of; `detail` says where it went wrong.
+export const damagedFileMessage = (format, detail) =>
+  `The ${format} file is damaged (${detail}), so it cannot be shown.`;
+
 export const PARSER_STOPPED_MESSAGE =
   "The model's parser stopped before it finished, so the model cannot be shown.";
 

@@ -62,6 +62,13 @@ std::expected<Model, ReadError> guarded(Read&& read) {
     }
 }
 
+// The format of `file_name` when the thumbnailer draws it; the table's other formats are declined
+// as unknown ones are, before the file is opened.
+const ModelFormat* drawn_format_of(std::string_view file_name) {
+    const ModelFormat* format = model_format_of(file_name);
+    return format != nullptr && format->thumbnail ? format : nullptr;
+}
+
 }  // namespace
 
 std::string file_extension(std::string_view file_name) {
@@ -79,7 +86,7 @@ std::expected<Model, ReadError> read_model_bytes(std::string_view file_name, Byt
         Deadline deadline(limits.time);
         TriangleSink sink(limits.max_triangles, deadline, limits.max_points);
         Model model;
-        const ModelFormat* format = model_format_of(file_name);
+        const ModelFormat* format = drawn_format_of(file_name);
         if (format == nullptr) throw ReadFailure(ErrorKind::unsupported, file_extension(file_name));
         dispatch(format->extension, bytes, limits, sink, model);
         return finish(sink, model);
@@ -87,7 +94,7 @@ std::expected<Model, ReadError> read_model_bytes(std::string_view file_name, Byt
 }
 
 std::expected<Model, ReadError> read_model_file(const std::string& path, const Limits& limits) {
-    const ModelFormat* format = model_format_of(path);
+    const ModelFormat* format = drawn_format_of(path);
     if (format == nullptr)
         return std::unexpected(ReadError{ErrorKind::unsupported, file_extension(base_name(path))});
     const std::string_view extension = format->extension;

@@ -62,6 +62,12 @@ def format_table(source_dir: Path) -> dict[str, str]:
     return {format["extension"]: format["mimeType"] for format in table["formats"]}
 
 
+def own_mime_types(source_dir: Path) -> list[str]:
+    """The types of the formats the table gives a MIME package entry of our own, sorted."""
+    table = json.loads((source_dir / "formats.json").read_text())
+    return sorted({f["mimeType"] for f in table["formats"] if "mimePackage" in f})
+
+
 def run(args: list[str], **kwargs) -> subprocess.CompletedProcess:
     return subprocess.run(args, capture_output=True, text=True, timeout=240, **kwargs)
 
@@ -133,6 +139,8 @@ def sample_models(folder: Path) -> dict[str, Path]:
         + b"JSON"
         + glb_json
     )
+    # A 3DS file opens with its main chunk, 0x4D4D, which the desktop's database looks for.
+    tds = struct.pack("<HI", 0x4D4D, 6 + 6) + struct.pack("<HI", 0x3D3D, 6)
     package = io.BytesIO()
     with zipfile.ZipFile(package, "w") as archive:
         archive.writestr("[Content_Types].xml", "<Types/>")
@@ -145,6 +153,13 @@ def sample_models(folder: Path) -> dict[str, Path]:
         "gltf": gltf,
         "glb": glb,
         "ply": ply,
+        "amf": b'<?xml version="1.0"?>\n<amf unit="millimeter"></amf>\n',
+        "off": b"OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n",
+        "3ds": tds,
+        "dae": b'<?xml version="1.0"?>\n<COLLADA version="1.4.1"></COLLADA>\n',
+        "fbx": b"; FBX 7.4.0 project file\nFBXHeaderExtension:  {\n\tFBXVersion: 7400\n}\n",
+        "wrl": b"#VRML V2.0 utf8\nShape {}\n",
+        "vrml": b"#VRML V2.0 utf8\nShape {}\n",
     }
     files = {}
     for extension in MODEL_TYPES:
@@ -313,7 +328,8 @@ class MimeAssociations(InstalledTree):
 
     def test_our_package_adds_only_what_debian_lacks(self) -> None:
         types = (self.layered_mime / "types").read_text().split()
-        self.assertEqual(types, ["model/obj", "model/x-ply"])
+        self.assertEqual(sorted(types), own_mime_types(SOURCE_DIR))
+        self.assertTrue({"model/obj", "model/x-ply", "model/x-off"} <= set(types), types)
         globs = (self.layered_mime / "globs2").read_text()
         self.assertRegex(globs, r"(?m)^60:model/obj:\*\.obj$")
         self.assertRegex(globs, r"(?m)^50:model/x-ply:\*\.ply$")

@@ -14,6 +14,7 @@ from __future__ import annotations
 import argparse
 import configparser
 import io
+import json
 import shlex
 import shutil
 import struct
@@ -37,6 +38,8 @@ DISPLAY_LIBRARIES = ("libgtk", "libgdk", "libwebkit", "libX11", "libxcb", "libwa
 
 BUILD_DIR = Path()
 FIXTURES = Path()
+# The format table: which formats the thumbnailer draws ("thumbnail": true) and which it declines.
+FORMATS = json.loads((Path(__file__).resolve().parents[3] / "formats.json").read_text())["formats"]
 
 
 def run(args: list[str], **kwargs) -> subprocess.CompletedProcess:
@@ -126,7 +129,13 @@ class ThumbnailerChecks:
         self.assertEqual(entry["TryExec"], PROGRAM)
         self.assertEqual(entry["Exec"], f"{PROGRAM} %i %o %s")
         desktop = read_entry(self.desktop_entry, "Desktop Entry")
-        self.assertEqual(entry["MimeType"], desktop["MimeType"])
+        claimed = entry["MimeType"].rstrip(";").split(";")
+        drawn = [f["mimeType"] for f in FORMATS if f["thumbnail"]]
+        declined = {f["mimeType"] for f in FORMATS if not f["thumbnail"]} - set(drawn)
+        self.assertEqual(claimed, list(dict.fromkeys(drawn)))
+        self.assertTrue(declined, "the table lists no format the thumbnailer declines")
+        self.assertEqual(declined & set(claimed), set())
+        self.assertLessEqual(set(claimed), set(desktop["MimeType"].rstrip(";").split(";")))
         self.assertTrue(entry["MimeType"].endswith(";"))
         self.assertEqual(set(entry), {"TryExec", "Exec", "MimeType"})
 
@@ -198,6 +207,12 @@ class ThumbnailerChecks:
             "garbage.3mf": b"PK\x03\x04 not really a zip",
             "bomb.3mf": bomb.getvalue(),
             "truncated.stl": (FIXTURES / "box-binary.stl").read_bytes()[:300],
+            # A format the viewer opens but the thumbnailer does not draw, holding a binary STL.
+            **{
+                f"declined.{f['extension']}": (FIXTURES / "box-binary.stl").read_bytes()
+                for f in FORMATS
+                if not f["thumbnail"]
+            },
             "outside.gltf": (
                 b'{"asset":{"version":"2.0"},"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],'
                 b'"meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],'

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "input_file.h"
+#include "model_formats.h"
 #include "thumbnail_support.h"
 
 namespace vorn::thumb {
@@ -350,6 +351,31 @@ TEST(BadInput, EachGivesItsErrorAndNoModel) {
         EXPECT_EQ(text.find('\n'), std::string::npos);
         EXPECT_FALSE(text.empty());
     }
+}
+
+// The formats the viewer opens but the thumbnailer has no reader for are declined as unknown
+// ones are, whatever the file holds, so the file manager keeps their icon.
+TEST(BadInput, FormatsWithoutAThumbnailAreDeclined) {
+    int declined = 0;
+    for (const ModelFormat& format : MODEL_FORMATS) {
+        if (format.thumbnail) continue;
+        ++declined;
+        const std::string name = "model." + std::string(format.extension);
+        SCOPED_TRACE(name);
+        Scratch scratch;
+        // A binary STL's bytes: a reader that took the file by its contents would draw them.
+        const std::string triangle =
+            std::string(80, ' ') + std::string("\1\0\0\0", 4) + std::string(50, '\0');
+        auto from_file = read_model_file(scratch.file(name, triangle), Limits{});
+        ASSERT_FALSE(from_file);
+        EXPECT_EQ(from_file.error().kind, ErrorKind::unsupported);
+        auto from_bytes = read_model_bytes(
+            name, Bytes(reinterpret_cast<const unsigned char*>(triangle.data()), triangle.size()),
+            Limits{});
+        ASSERT_FALSE(from_bytes);
+        EXPECT_EQ(from_bytes.error().kind, ErrorKind::unsupported);
+    }
+    EXPECT_GT(declined, 0);
 }
 
 TEST(BadInput, AMissingFileIsReportedWithTheSystemsReason) {

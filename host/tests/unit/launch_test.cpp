@@ -54,7 +54,9 @@ TEST(LaunchRefusal, NamesEachArgumentAndWhy) {
     dir.write("notes.txt", "hello");
     dir.make_dir("bracket.3mf");
     test::InDirectory here(dir.path());
-    const std::string not_a_model = " is not a 3D model file (STL, OBJ, 3MF, PLY, GLTF or GLB)";
+    const std::string not_a_model =
+        " is not a 3D model file (STL, OBJ, 3MF, PLY, GLTF, GLB, AMF, OFF, 3DS, DAE, FBX, WRL or "
+        "VRML)";
     struct Case {
         std::string_view what;
         std::vector<std::string> args;

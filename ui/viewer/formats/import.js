@@ -29,6 +29,7 @@ import {
   sideBufferError,
 } from "./side-file-resources.js";
 import { fileExtension } from "../../formats.js";
+import { SCENE_PARSERS } from "./scene-formats.js";
 import { offPageUnpacker, parseThreeMf } from "./threemf.js";
 import { placedCopies, wholeBuildPart } from "./whole-build.js";
 
@@ -117,6 +118,7 @@ const PARSERS = {
   obj: parseObj,
   gltf: parseGltf,
   glb: parseGltf,
+  ...SCENE_PARSERS,
 };
 
 async function parseByExtension(

@@ -12,6 +12,11 @@ const IMPORTERS = {
   draco: () => import("./gltf/draco-decoder.js"),
   meshopt: () => import("three/examples/jsm/libs/meshopt_decoder.module.js"),
   ktx2: () => import("./gltf/ktx2-reader.js"),
+  amf: () => import("three/examples/jsm/loaders/AMFLoader.js"),
+  "3ds": () => import("three/examples/jsm/loaders/TDSLoader.js"),
+  dae: () => import("three/examples/jsm/loaders/ColladaLoader.js"),
+  fbx: () => import("three/examples/jsm/loaders/FBXLoader.js"),
+  vrml: () => import("three/examples/jsm/loaders/VRMLLoader.js"),
   zip: () => import("fflate"),
 };
 

@@ -78,8 +78,8 @@ describe("contents", () => {
       legal: [
         `Copyright © ${year} Vorn Solutions.`,
         "VORN 3D Viewer is released under the MIT License. It includes open-source software: " +
-          "three.js (MIT), Svelte (MIT), fflate (MIT), Lucide icons (ISC), and the Draco " +
-          "(Apache 2.0), Basis Universal (Apache 2.0) and meshoptimizer (MIT) decoders.",
+          "three.js (MIT), Svelte (MIT), fflate (MIT), Chevrotain (Apache 2.0), Lucide icons (ISC), " +
+          "and the Draco (Apache 2.0), Basis Universal (Apache 2.0) and meshoptimizer (MIT) decoders.",
         "This program is provided as is, without warranty of any kind, express or implied.",
       ],
       bold: ["Vorn Solutions", "without warranty"],
@@ -194,7 +194,7 @@ describe("tab order", () => {
     expect(order).toEqual([
       "Open",
       "About",
-      "Open or drop STL, OBJ, 3MF, PLY, GLTF, or GLB",
+      "Open or drop STL, OBJ, 3MF, PLY, GLTF, GLB, AMF, OFF, 3DS, DAE, FBX, WRL, or VRML",
       ...strip,
       "Close about dialog",
       "Close",

@@ -9,7 +9,22 @@ import { test as it } from "../fixtures.js";
 import { modelFile, ok } from "../fake-host.js";
 import { repoRoot } from "../../../../testkit/browser/harness.js";
 import { readScreen, waitForOpenFileListener, waitForStatus } from "../screen-page.js";
-import { objWithMaterials, separateGltf } from "../../../../testkit/models/side-files.js";
+import {
+  LEFT_COLOUR,
+  RIGHT_COLOUR,
+  objWithMaterials,
+  png,
+  separateGltf,
+} from "../../../../testkit/models/side-files.js";
+import { tdsBox } from "../../../../testkit/models/mesh-formats.js";
+
+// A white 3DS box whose material maps a picture beside it, named by another machine's path (the
+// viewer looks for it by its name): left half red, right half green, wide enough that the
+// texture's smoothing blends only its middle.
+const texturedTds = () => ({
+  "box.3ds": tdsBox({ colour: [255, 255, 255], texture: "C:\\maps\\two-colours.png" }),
+  "two-colours.png": png(16, 1, (x) => (x < 8 ? LEFT_COLOUR : RIGHT_COLOUR)),
+});
 
 const ARTIFACTS = join(repoRoot, "test-artifacts", "screens");
 // The view's axes helper draws short red and green lines of a few pixels; a model surface in
@@ -104,6 +119,13 @@ describe("side files", () => {
       read: ["box.mtl", "label.png"],
       picture: "side-files-obj",
     },
+    {
+      what: "a 3DS with its texture beside it shows the texture",
+      name: "box.3ds",
+      files: texturedTds,
+      read: ["two-colours.png"],
+      picture: "side-files-3ds",
+    },
   ])("$what", async ({ name, files, read, picture, vertices }, { openScreen }) => {
     const { page, asked } = await openFromFolder(openScreen, name, files());
     await waitForStatus(page, "Ready");
@@ -123,6 +145,17 @@ describe("side files", () => {
     await waitForStatus(page, "Ready · 1 texture missing (../../secret.png)");
     expect(asked.sort()).toEqual(["../../secret.png", "scene.bin"]);
     const { red, green } = await colourRegions(page, "side-files-texture-outside");
+    expect([red.count, green.count]).toEqual([lessThan(FEW), lessThan(FEW)]);
+  });
+
+  it("a 3DS whose texture is missing shows its material's colour and says so", async ({
+    openScreen,
+  }) => {
+    const files = withoutFile(texturedTds(), "two-colours.png");
+    const { page } = await openFromFolder(openScreen, "box.3ds", files);
+    await waitForStatus(page, "Ready · 1 texture missing (two-colours.png)");
+    expect((await readScreen(page)).stats.Faces).toBe("12");
+    const { red, green } = await colourRegions(page, "side-files-3ds-missing");
     expect([red.count, green.count]).toEqual([lessThan(FEW), lessThan(FEW)]);
   });
 

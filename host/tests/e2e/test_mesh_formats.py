@@ -1,0 +1,99 @@
+"""The mesh formats read by three.js's loaders and our OFF reader, in the real program: a coloured
+box of each format, sent in turn by a second launch, is drawn in its colour with its stats under
+the program's own content policy, and a damaged file of each is refused with its message while
+the box shown before stays."""
+
+import colorsys
+import json
+import shutil
+import subprocess
+
+import harness
+from screen_reader import (Pointer, crop, expected_stats, launch_again, read_screen, shown,
+                           wait_picture, wait_screen)
+
+
+def hue_of(colour):
+    return colorsys.rgb_to_hsv(*(channel / 255 for channel in colour))[0] * 360
+
+
+def hue_count(path, hue):
+    """Pixels near `hue` in an image: lighting changes a colour's brightness, not its hue; grey
+    and dark pixels (the background, the grid, highlights) count for none."""
+    raw = subprocess.run(["convert", str(path), "-depth", "8", "rgb:-"], capture_output=True,
+                         timeout=60, check=True).stdout
+    count = 0
+    for at in range(0, len(raw) - 2, 3 * 3):  # every third pixel is plenty
+        r, g, b = raw[at], raw[at + 1], raw[at + 2]
+        if max(r, g, b) - min(r, g, b) < 60:
+            continue
+        found = colorsys.rgb_to_hsv(r / 255, g / 255, b / 255)[0] * 360
+        if min(abs(found - hue), 360 - abs(found - hue)) < 18:
+            count += 1
+    return count
+
+
+class MeshFormats(harness.ViewerSuite):
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = harness.Desktop("mesh-formats").__enter__()
+        try:
+            folder = cls.desktop.folder / "files"
+            folder.mkdir(parents=True, exist_ok=True)
+            writer = harness.source_dir() / "testkit/models/write-mesh-formats.mjs"
+            subprocess.run([shutil.which("node") or "node", str(writer), str(folder)],
+                           check=True, timeout=120)
+            cls.files = folder
+            cls.listing = json.loads((folder / "boxes.json").read_text())
+            cls.viewer = harness.Viewer(cls.desktop, [])
+            cls.viewer.wait_loaded()
+        except BaseException:
+            cls.tearDownClass()
+            raise
+
+    def show(self, name):
+        code, _ = launch_again(self.desktop, self.files / name)
+        self.assertEqual(code, 0)
+        return wait_screen(self.viewer, shown(name), f"the box {name}")
+
+    def test_each_format_shows_its_box_in_its_colour(self):
+        boxes = self.listing["boxes"]
+        self.assertEqual(sorted(box["file"].rsplit(".", 1)[1] for box in boxes),
+                         ["3ds", "amf", "dae", "fbx", "off", "wrl"])
+        for box in boxes:
+            name = box["file"]
+            with self.subTest(file=name):
+                state = self.show(name)
+                # Collada's loader stands the Z-up document up.
+                size = "2.000 x 4.000 x 3.000" if name.endswith(".dae") else "2.000 x 3.000 x 4.000"
+                self.assertEqual(state["stats"],
+                                 expected_stats(self.viewer, box["vertices"], box["faces"], size))
+                canvas = Pointer(self.viewer).rect(".viewport")
+                hue = hue_of(box["colour"])
+                count = wait_picture(
+                    self.desktop, f"mesh-{name}",
+                    lambda shot, name=name, canvas=canvas, hue=hue: hue_count(
+                        crop(shot, canvas, f"mesh-{name}-canvas"), hue),
+                    lambda found: found > 2000)
+                self.assertGreater(count, 2000, f"pixels of the colour of {name}")
+
+    def test_a_damaged_file_of_each_format_says_so_and_the_box_stays(self):
+        before = self.show("box.off")
+        for damaged in self.listing["damaged"]:
+            name = damaged["file"]
+            with self.subTest(file=name):
+                code, _ = launch_again(self.desktop, self.files / name)
+                self.assertEqual(code, 0)
+                state = wait_screen(
+                    self.viewer,
+                    lambda s, says=damaged["says"]: (s["status"] or "").startswith(says)
+                    and not s["spinning"],
+                    f"the message of {name}")
+                self.assertRegex(state["status"], r"^The \w+ file is damaged \(.+\), so it "
+                                 r"cannot be shown\.$")
+                self.assertEqual(state["stats"], before["stats"])
+        self.assertEqual(read_screen(self.viewer)["stats"], before["stats"])
+
+
+if __name__ == "__main__":
+    harness.main()
