@@ -64,7 +64,7 @@ describe("importModel with a signal", () => {
     "%s: aborted while the import runs, it rejects with the abort and returns no parts",
     async (file, fixture) => {
       const load = new AbortController();
-      const importing = importModel(file, fixture.bytes(), { signal: load.signal });
+      const importing = importModel(file, await fixture.bytes(), { signal: load.signal });
       load.abort();
       await expect(importing).rejects.toMatchObject({ name: "AbortError" });
     },

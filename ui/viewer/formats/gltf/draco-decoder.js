@@ -16,5 +16,16 @@ export function dracoLoader() {
   const manager = new LoadingManager();
   manager.setURLModifier((url) => FILES[url] ?? url);
   loader = new DRACOLoader(manager).setDecoderConfig({ type: "wasm" });
+  // The glTF loader starts fetching the decoder as soon as it meets the extension, but awaits it
+  // only when a mesh needs decoding: a failed fetch is reported by the load that needed it, is no
+  // unhandled rejection before that, and is tried again by the next file.
+  const preload = loader.preload.bind(loader);
+  loader.preload = () => {
+    preload();
+    loader.decoderPending?.catch(() => {
+      loader.decoderPending = null;
+    });
+    return loader;
+  };
   return loader;
 }
