@@ -73,8 +73,9 @@ class CadFiles(harness.ViewerSuite):
         self.assertGreater(counts["blue"], 500, counts)
         self.assertLess(counts["red"], 50, counts)
 
+        # A BREP file holds bare numbers, without a unit.
         for name, box in [("box.igs", "10.000 x 20.000 x 30.000 mm"),
-                          ("box.brep", "30.000 x 20.000 x 10.000 mm")]:
+                          ("box.brep", "30.000 x 20.000 x 10.000")]:
             with self.subTest(file=name):
                 code, _ = launch_again(self.desktop, self.files / name)
                 self.assertEqual(code, 0)

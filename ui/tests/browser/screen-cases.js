@@ -4,7 +4,8 @@ import { boxesThreeMf } from "../../../testkit/models/threemf.js";
 import { modelFile } from "./fake-host.js";
 
 export const IDLE = "Drop a model or open a file";
-export const EMPTY_STATE = "Open or drop STL, OBJ, 3MF, PLY, GLTF, or GLB";
+export const EMPTY_STATE =
+  "Open or drop STL, OBJ, 3MF, PLY, GLTF, GLB, STEP, STP, IGES, IGS, or BREP";
 export const THREE_MF_ERROR =
   "This 3MF uses a multi-part/project structure that this lightweight viewer cannot fully read yet.";
 export const THREE_MF_HINT =

@@ -29,7 +29,7 @@ import {
   sideBufferError,
 } from "./side-file-resources.js";
 import { fileExtension, formatOf } from "../../formats.js";
-import { isCadExtension, readCadRecords } from "./cad/cad-records.js";
+import { cadUnitOf, isCadExtension, readCadRecords } from "./cad/cad-records.js";
 import { cadObjectsOf } from "./cad/cad-objects.js";
 import { loadCadLibrary } from "./cad/occt-library.js";
 import { offPageUnpacker, parseThreeMf } from "./threemf.js";
@@ -175,7 +175,14 @@ async function parseByExtension(
 
 // A CAD file's parts as scene objects, read in the worker; where no worker came up, the page loads
 // the reader and reads the file itself.
-async function readCad(extension, bytes, { signal, offPage, onProgress, onReceived }) {
+async function readCad(extension, bytes, options) {
+  const objects = await readCadObjects(extension, bytes, options);
+  const unit = cadUnitOf(extension);
+  if (unit) for (const object of objects) object.userData.unit = unit;
+  return objects;
+}
+
+async function readCadObjects(extension, bytes, { signal, offPage, onProgress, onReceived }) {
   const readOnPage = async (buffer) => {
     const occt = await loadCadLibrary();
     signal?.throwIfAborted();

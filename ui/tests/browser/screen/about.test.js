@@ -196,7 +196,7 @@ describe("tab order", () => {
     expect(order).toEqual([
       "Open",
       "About",
-      "Open or drop STL, OBJ, 3MF, PLY, GLTF, or GLB",
+      "Open or drop STL, OBJ, 3MF, PLY, GLTF, GLB, STEP, STP, IGES, IGS, or BREP",
       ...strip,
       "Close about dialog",
       "Close",

@@ -42,6 +42,7 @@ describe("CAD files as parts", () => {
   it.each([
     {
       file: "two.step",
+      unit: "mm",
       text: twoPartStep(),
       parts: [
         // The whole assembly first, each block where the assembly places it.
@@ -58,12 +59,14 @@ describe("CAD files as parts", () => {
     },
     {
       file: "cube.stp",
+      unit: "mm",
       text: stepPart({ name: "Green cube", colour: [0, 1, 0], max: [10, 10, 10] }),
       parts: [{ name: "cube.stp", faces: 12, box: [10, 10, 10], colours: [0x00ff00] }],
     },
     {
       // A prism of 24 sides: a part of many faces, tessellated to the file's own planes.
       file: "prism.step",
+      unit: "mm",
       text: stepPart({ name: "Prism", sides: 24, max: [10, 10, 5] }),
       parts: [
         { name: "prism.step", faces: 2 * 22 + 24 * 2, box: [10, 10, 5], colours: [DEFAULT_COLOR] },
@@ -72,6 +75,7 @@ describe("CAD files as parts", () => {
     {
       // The six faces of an IGES box are siblings of one name, so they make one part.
       file: "box.igs",
+      unit: "mm",
       text: igesBox({ max: [10, 20, 30] }),
       parts: [
         { name: "box.igs", faces: 12, box: [10, 20, 30], colours: Array(6).fill(DEFAULT_COLOR) },
@@ -79,10 +83,11 @@ describe("CAD files as parts", () => {
     },
     {
       file: "box.brep",
+      unit: null,
       text: brepBox({ max: [30, 20, 10] }),
       parts: [{ name: "box.brep", faces: 12, box: [30, 20, 10], colours: [DEFAULT_COLOR] }],
     },
-  ])("$file opens as its parts", async ({ file, text, parts }) => {
+  ])("$file opens as its parts", async ({ file, unit, text, parts }) => {
     const opened = await importModel(file, bytesOf(text), { offPage });
     expect(
       opened.map((part) => ({
@@ -93,6 +98,8 @@ describe("CAD files as parts", () => {
         colours: meshColours(part.object),
       })),
     ).toEqual(parts);
+    // STEP and IGES come in the tessellation's millimetres; a BREP file holds bare numbers.
+    expect(opened.map((part) => part.object.userData.unit ?? null)).toEqual(parts.map(() => unit));
   });
 
   it.each(["step", "iges", "brep"])(

@@ -25,6 +25,10 @@ export const TESSELLATION = Object.freeze({
   angularDeflection: 0.35,
 });
 
+// The unit of the coordinates the reader gives: STEP and IGES files are converted to the
+// tessellation's millimetres, while a BREP file holds bare numbers.
+export const cadUnitOf = (extension) => (extension === "brep" ? null : "mm");
+
 // { parts, transfer }: `parts` lists [{ name, meshes: [{ name, colour, positions, normals, index,
 // faces }] }], one for each node of the file's tree that holds meshes; sibling nodes of one name
 // (the faces of an IGES file, copies of one product) make one part. A colour is [r, g, b] in 0..1
