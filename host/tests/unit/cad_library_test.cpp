@@ -28,7 +28,9 @@ TEST(CadLibrary, TheRouteServesTheLibrarysTwoFilesAndNothingElse) {
         SCOPED_TRACE(c.path);
         const auto file = cad_library_file(c.path);
         EXPECT_EQ(file.has_value(), !c.content_type.empty());
-        if (file) EXPECT_EQ(file->content_type, c.content_type);
+        if (file) {
+            EXPECT_EQ(file->content_type, c.content_type);
+        }
     }
 }
 
