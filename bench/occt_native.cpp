@@ -2,8 +2,11 @@
 // STEP file with its names and colours (XDE) and tessellates every shape with the deflections the
 // page asks occt-import-js for (a thousandth of the mean box side, 0.35 rad). Prints the read and
 // tessellation times, the triangles made and the peak resident size. Built by bench/cad_open.py.
+#include <sys/resource.h>
+
 #include <BRepBndLib.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
+#include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
 #include <Poly_Triangulation.hxx>
@@ -16,9 +19,6 @@
 #include <XCAFApp_Application.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
-#include <BRep_Builder.hxx>
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
 
@@ -63,8 +63,9 @@ int main(int argc, char** argv) {
     const auto ms = [](auto a, auto b) {
         return std::chrono::duration<double, std::milli>(b - a).count();
     };
-    std::printf("read_ms %.0f\nmesh_ms %.0f\ntotal_ms %.0f\ntriangles %zu\nroots %d\npeak_rss_kb %ld\n",
-                ms(start, read), ms(read, meshed), ms(start, meshed), triangles, roots.Length(),
-                usage.ru_maxrss);
+    std::printf(
+        "read_ms %.0f\nmesh_ms %.0f\ntotal_ms %.0f\ntriangles %zu\nroots %d\npeak_rss_kb %ld\n",
+        ms(start, read), ms(read, meshed), ms(start, meshed), triangles, roots.Length(),
+        usage.ru_maxrss);
     return 0;
 }

@@ -47,7 +47,8 @@ TEST(CadLibrary, TheLibraryIsLookedForBesideTheProgramThenUnderItsPrefix) {
         {"/bin", {"/bin/occt", "/share/vorn-3d-viewer/occt"}},
 #ifdef _WIN32
         {"C:\\Program Files\\VORN 3D Viewer",
-         {"C:\\Program Files\\VORN 3D Viewer/occt", "C:\\Program Files\\share/vorn-3d-viewer/occt"}},
+         {"C:\\Program Files\\VORN 3D Viewer/occt",
+          "C:\\Program Files\\share/vorn-3d-viewer/occt"}},
         {"C:\\", {"C:\\/occt"}},
 #endif
     };

@@ -38,9 +38,8 @@ void answer_cad_library_request(const std::optional<std::string>& folder,
         return;
     }
     g_autoptr(GFile) source = g_file_new_for_path(file_in(*folder, file->name).c_str());
-    g_autoptr(GFileInfo) info =
-        g_file_query_info(source, G_FILE_ATTRIBUTE_STANDARD_SIZE, G_FILE_QUERY_INFO_NONE,
-                          nullptr, nullptr);
+    g_autoptr(GFileInfo) info = g_file_query_info(source, G_FILE_ATTRIBUTE_STANDARD_SIZE,
+                                                  G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
     g_autoptr(GFileInputStream) stream = g_file_read(source, nullptr, nullptr);
     if (info == nullptr || stream == nullptr) {
         finish_scheme_request(request, not_found, texts::was_not_found(path));
