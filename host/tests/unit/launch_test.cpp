@@ -54,7 +54,8 @@ TEST(LaunchRefusal, NamesEachArgumentAndWhy) {
     dir.write("notes.txt", "hello");
     dir.make_dir("bracket.3mf");
     test::InDirectory here(dir.path());
-    const std::string not_a_model = " is not a 3D model file (STL, OBJ, 3MF, PLY, GLTF or GLB)";
+    const std::string not_a_model =
+        " is not a 3D model file (STL, OBJ, 3MF, PLY, GLTF, GLB, STEP, STP, IGES, IGS or BREP)";
     struct Case {
         std::string_view what;
         std::vector<std::string> args;

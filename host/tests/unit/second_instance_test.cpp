@@ -28,7 +28,8 @@ TEST(SecondInstance, RaisesFirstThenEmitsTheFirstModelFile) {
     dir.write("own/only-here.obj", "v");
     test::InDirectory here(own_dir);
     const std::string nothing = "VORN 3D Viewer: nothing was opened: ";
-    const std::string not_a_model = " is not a 3D model file (STL, OBJ, 3MF, PLY, GLTF or GLB)";
+    const std::string not_a_model =
+        " is not a 3D model file (STL, OBJ, 3MF, PLY, GLTF, GLB, STEP, STP, IGES, IGS or BREP)";
 
     struct Case {
         std::string_view what;
