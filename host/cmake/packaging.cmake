@@ -23,12 +23,17 @@ endif()
 # The desktop entry, the AppStream metadata and the MIME package name the formats of the format
 # table and the project's version; they are generated from those at configure time.
 set(generated_packaging_dir "${PROJECT_BINARY_DIR}/packaging")
-list(JOIN VORN_MODEL_MIME_TYPES ";" VORN_DESKTOP_MIME_TYPES)
+# Several extensions may share a type (.step and .stp): each type is named once.
+set(desktop_mime_types ${VORN_MODEL_MIME_TYPES})
+list(REMOVE_DUPLICATES desktop_mime_types)
+list(JOIN desktop_mime_types ";" VORN_DESKTOP_MIME_TYPES)
 string(APPEND VORN_DESKTOP_MIME_TYPES ";")
-list(JOIN VORN_MODEL_FORMAT_NAMES ";" VORN_DESKTOP_FORMAT_NAMES)
+set(format_names_once ${VORN_MODEL_FORMAT_NAMES})
+list(REMOVE_DUPLICATES format_names_once)
+list(JOIN format_names_once ";" VORN_DESKTOP_FORMAT_NAMES)
 string(APPEND VORN_DESKTOP_FORMAT_NAMES ";")
 set(VORN_METAINFO_MEDIA_TYPES "")
-foreach(mime_type IN LISTS VORN_MODEL_MIME_TYPES)
+foreach(mime_type IN LISTS desktop_mime_types)
   string(APPEND VORN_METAINFO_MEDIA_TYPES "    <mediatype>${mime_type}</mediatype>\n")
 endforeach()
 configure_file("${packaging_dir}/${VORN_APP_ID}.desktop.in"
@@ -73,7 +78,7 @@ set(CPACK_PACKAGE_VENDOR "vorn")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 # "STL, OBJ, ... and GLB", from the format table.
-set(format_names ${VORN_MODEL_FORMAT_NAMES})
+set(format_names ${format_names_once})
 list(POP_BACK format_names last_format_name)
 list(JOIN format_names ", " format_names)
 set(CPACK_PACKAGE_DESCRIPTION
