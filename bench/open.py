@@ -50,7 +50,8 @@ FLOOR_BESIDE = "cube-stl"
 # The rows, in order, and what each is measured against: f3d on the same file, f3d on another
 # file ("f3d:<row>": the Draco GLB against f3d's open of the same sheet uncompressed, since f3d 1.3
 # fails on Draco), or our own open of another file (the 3MF against an STL of the same triangle
-# count, which f3d 1.3 cannot open).
+# count, and the STEP assembly against an STL of about its size: f3d 1.3 opens neither).
+# bench/cad_open.py sets the STEP beside Debian's native OpenCASCADE.
 ROWS = [
     ("cube-stl", "f3d"),
     ("stl-25mb", "f3d"),
@@ -60,6 +61,7 @@ ROWS = [
     ("obj-18mb", "f3d"),
     ("ply-cloud-5m", "f3d"),
     ("3mf-200", "stl-1m"),
+    ("step-20mb", "stl-25mb"),
 ]
 STAGES = [
     ("window shown", "window"),

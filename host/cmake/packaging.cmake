@@ -13,6 +13,11 @@ set(VORN_INSTALL_COMPONENT viewer)
 if(TARGET vorn-3d-viewer)
   install(TARGETS vorn-3d-viewer RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}"
           COMPONENT ${VORN_INSTALL_COMPONENT})
+  # The CAD reader beside the program, where it finds it under its prefix (cad_library.h).
+  list(TRANSFORM VORN_CAD_LIBRARY_FILES PREPEND "${VORN_CAD_LIBRARY_DIR}/"
+       OUTPUT_VARIABLE cad_library_files)
+  install(FILES ${cad_library_files} DESTINATION "${CMAKE_INSTALL_DATADIR}/vorn-3d-viewer/occt"
+          COMPONENT ${VORN_INSTALL_COMPONENT})
 endif()
 
 # The desktop entry, the AppStream metadata and the MIME package name the formats of the format

@@ -106,8 +106,8 @@ inline constexpr SchemeOrigin UI_ORIGIN{
     .document_url = "vorn://localhost/index.html",
 };
 
-// Six directives in this order; served with every HTML answer. The glTF decoders compile
-// WebAssembly (from our own files), which 'wasm-unsafe-eval' allows without allowing eval.
+// Six directives in this order; served with every HTML answer. The glTF decoders and the CAD reader
+// compile WebAssembly (from our own files), which 'wasm-unsafe-eval' allows without allowing eval.
 inline constexpr std::string_view CONTENT_SECURITY_POLICY =
     "default-src 'self'; img-src 'self' asset: data: blob:; style-src 'self' 'unsafe-inline'; "
     "script-src 'self' 'wasm-unsafe-eval'; worker-src 'self' blob:; "

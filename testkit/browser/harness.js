@@ -46,11 +46,43 @@ const TYPES = {
   ".json": "application/json",
 };
 
-// Serves `dir` on 127.0.0.1 with an ephemeral port; `routes` maps extra paths to handlers.
+// The CAD reader's files, which the host serves from beside the program under /occt/, served here
+// from the npm package.
+const CAD_LIBRARY_FOLDER = join(repoRoot, "node_modules", "occt-import-js", "dist");
+const CAD_LIBRARY_TYPES = {
+  "/occt/occt-import-js.js": "text/javascript",
+  "/occt/occt-import-js.wasm": "application/wasm",
+};
+
+// Answers a request for one of the CAD reader's files; false for any other path.
+async function answerCadLibrary(pathname, res) {
+  const type = CAD_LIBRARY_TYPES[pathname];
+  if (!type) return false;
+  const body = await readFile(join(CAD_LIBRARY_FOLDER, pathname.slice("/occt/".length)));
+  res.writeHead(200, { "content-type": type });
+  res.end(body);
+  return true;
+}
+
+function cadLibraryPlugin() {
+  return {
+    name: "cad-library",
+    configureServer(server) {
+      server.middlewares.use(async (req, res, next) => {
+        const pathname = new URL(req.url, "http://localhost").pathname;
+        if (!(await answerCadLibrary(pathname, res))) next();
+      });
+    },
+  };
+}
+
+// Serves `dir` on 127.0.0.1 with an ephemeral port, and the CAD reader under /occt/ as the host
+// does; `routes` maps extra paths to handlers.
 export async function serveDirectory(dir, routes = {}) {
   const root = resolve(dir);
   const server = createServer(async (req, res) => {
     const url = new URL(req.url, "http://localhost");
+    if (await answerCadLibrary(url.pathname, res)) return;
     const route = routes[url.pathname];
     if (route) return route(req, res);
     const path = normalize(join(root, decodeURIComponent(url.pathname)));
@@ -104,7 +136,8 @@ export async function buildUiInto(outDir) {
 export const TESTBED_PAGE = `/@fs${join(repoRoot, "testkit", "browser", "testbed.html")}`;
 
 // Serves the UI sources through a Vite dev server on 127.0.0.1 (an ephemeral port), so that a
-// test page can import the viewer modules and three.js without a build. Dependencies
+// test page can import the viewer modules and three.js without a build, and the CAD reader under
+// /occt/ as the host does. Dependencies
 // are served as they are, never pre-bundled, because a late pre-bundle reloads the page.
 export async function startViteServer({ plugins = [] } = {}) {
   const { createServer } = await import("vite");
@@ -112,7 +145,7 @@ export async function startViteServer({ plugins = [] } = {}) {
     configFile: false,
     root: join(repoRoot, "ui"),
     logLevel: "warn",
-    plugins,
+    plugins: [cadLibraryPlugin(), ...plugins],
     optimizeDeps: { noDiscovery: true, include: [] },
     server: { host: "127.0.0.1", port: 0, strictPort: false, hmr: false, watch: null },
   });

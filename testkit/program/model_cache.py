@@ -9,7 +9,9 @@ name and renamed when complete, so a file present in the folder is whole. The fi
 generator's version: a change to the geometry gets new names instead of stale files.
 
 Every big model is a gently waved square sheet of small triangles (heights from sines), or of
-points for the cloud, so a renderer and a compressor see realistic, non-repeating numbers.
+points for the cloud, so a renderer and a compressor see realistic, non-repeating numbers; the
+STEP assembly, a grid of coloured prisms, comes from our own generator
+testkit/models/write-cad.mjs (node).
 """
 
 import math
@@ -18,6 +20,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 from dataclasses import dataclass
 from pathlib import Path
 
@@ -247,6 +250,14 @@ def write_threemf(path, objects, cells):
     path.write_bytes(threemf_package(threemf_model_xml(objects, cells)))
 
 
+def write_step_grid(path, size):
+    writer = Path(__file__).resolve().parents[1] / "models" / "write-cad.mjs"
+    with tempfile.TemporaryDirectory() as folder:
+        subprocess.run([shutil.which("node") or "node", str(writer), folder, "--big", str(size)],
+                       check=True, timeout=600)
+        shutil.move(Path(folder) / "grid.step", path)
+
+
 SPECS = [
     ModelSpec("cube-stl", "cube-12.stl", 12, "12-triangle cube STL", write_cube_stl),
     ModelSpec("stl-25mb", "sheet-500k.stl", 500_000, "25 MB binary STL, 500k triangles",
@@ -264,6 +275,9 @@ SPECS = [
               lambda path: write_threemf(path, 200, 50)),
     ModelSpec("ply-cloud-5m", "cloud-5m.ply", 0, "75 MB PLY, 5M coloured points, no faces",
               lambda path: write_cloud_ply(path, 2500, 2000)),
+    ModelSpec("step-20mb", "grid-prisms.step", TRIANGLES_OF_STEP_GRID,
+              "20 MB STEP assembly, 304 named and coloured prisms of 64 sides",
+              lambda path: write_step_grid(path, 20_000_000)),
     # The 3MF row's reference: our own open of an STL with the same triangle count.
     ModelSpec("stl-1m", "sheet-1m.stl", 1_000_000, "50 MB binary STL, 1M triangles (3MF reference)",
               lambda path: write_sheet_stl(path, 1000, 500)),

@@ -29,3 +29,10 @@ export const modelFetchFailedMessage = (reason) => `The file's data could not be
 // to export without.
 export const unreadExtensionMessage = (extension) =>
   `The model needs the glTF extension "${String(extension).slice(0, 80)}", which this viewer does not read, so it cannot be shown.`;
+
+export const cadUnreadableMessage = (formatName) =>
+  `The ${formatName} file is damaged or holds no shapes OpenCASCADE can read, so it cannot be shown.`;
+
+// The reader's files (occt-import-js) are installed beside the program, apart from it.
+export const CAD_LIBRARY_MISSING_MESSAGE =
+  "The CAD reader (OpenCASCADE) beside the program could not be loaded, so the file cannot be shown.";

@@ -160,6 +160,11 @@ def sample_models(folder: Path) -> dict[str, Path]:
         "fbx": b"; FBX 7.4.0 project file\nFBXHeaderExtension:  {\n\tFBXVersion: 7400\n}\n",
         "wrl": b"#VRML V2.0 utf8\nShape {}\n",
         "vrml": b"#VRML V2.0 utf8\nShape {}\n",
+        "step": b"ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\nENDSEC;\nEND-ISO-10303-21;\n",
+        "stp": b"ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\nENDSEC;\nEND-ISO-10303-21;\n",
+        "iges": b" " * 72 + b"S      1\n",
+        "igs": b" " * 72 + b"S      1\n",
+        "brep": b"DBRep_DrawableShape\n\nCASCADE Topology V1, (c) Matra-Datavision\n",
     }
     files = {}
     for extension in MODEL_TYPES:
@@ -329,10 +334,12 @@ class MimeAssociations(InstalledTree):
     def test_our_package_adds_only_what_debian_lacks(self) -> None:
         types = (self.layered_mime / "types").read_text().split()
         self.assertEqual(sorted(types), own_mime_types(SOURCE_DIR))
-        self.assertTrue({"model/obj", "model/x-ply", "model/x-off"} <= set(types), types)
+        self.assertTrue({"model/obj", "model/x-ply", "model/x-off", "model/step", "model/x-brep"} <= set(types), types)
         globs = (self.layered_mime / "globs2").read_text()
         self.assertRegex(globs, r"(?m)^60:model/obj:\*\.obj$")
         self.assertRegex(globs, r"(?m)^50:model/x-ply:\*\.ply$")
+        for extension in ("step", "stp"):
+            self.assertRegex(globs, rf"(?m)^50:model/step:\*\.{extension}$")
 
     def test_filetype_of_each_extension(self) -> None:
         # Without a desktop, xdg-mime asks File::MimeInfo; under GNOME it asks GIO. Both read the
@@ -421,6 +428,10 @@ class DebianPackage(unittest.TestCase):
             f"/usr/share/metainfo/{APP_ID}.metainfo.xml",
             f"/usr/share/mime/packages/{APP_ID}.xml",
         } | {f"/usr/share/icons/hicolor/{s}x{s}/apps/{APP_ID}.png" for s in ICON_SIZES}
+        # The CAD reader beside the program, apart from it so that it can be replaced.
+        expected |= {f"/usr/share/{EXECUTABLE}/occt/{name}" for name in (
+            "occt-import-js.js", "occt-import-js.wasm", "license.occt-import-js.txt",
+            "license.occt.txt")}
         self.assertEqual(files, expected)
 
 

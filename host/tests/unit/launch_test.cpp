@@ -55,8 +55,8 @@ TEST(LaunchRefusal, NamesEachArgumentAndWhy) {
     dir.make_dir("bracket.3mf");
     test::InDirectory here(dir.path());
     const std::string not_a_model =
-        " is not a 3D model file (STL, OBJ, 3MF, PLY, GLTF, GLB, AMF, OFF, 3DS, DAE, FBX, WRL or "
-        "VRML)";
+        " is not a 3D model file (STL, OBJ, 3MF, PLY, GLTF, GLB, AMF, OFF, 3DS, DAE, FBX, WRL, "
+        "VRML, STEP, STP, IGES, IGS or BREP)";
     struct Case {
         std::string_view what;
         std::vector<std::string> args;

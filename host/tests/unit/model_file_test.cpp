@@ -54,7 +54,7 @@ TEST(SupportedModelPath, FollowsTheExtensionTable) {
         {"model.stl.bak", false},
         {"model.st", false},
         {"stl", false},  // no dot
-        {"model.step", false},
+        {"model.dwg", false},
         {"model.stl ", false},  // a trailing blank
         {"model_stl", false},
         {"my.stl/part", false},  // dots in folder names play no part

@@ -29,8 +29,8 @@ TEST(SecondInstance, RaisesFirstThenEmitsTheFirstModelFile) {
     test::InDirectory here(own_dir);
     const std::string nothing = "VORN 3D Viewer: nothing was opened: ";
     const std::string not_a_model =
-        " is not a 3D model file (STL, OBJ, 3MF, PLY, GLTF, GLB, AMF, OFF, 3DS, DAE, FBX, WRL or "
-        "VRML)";
+        " is not a 3D model file (STL, OBJ, 3MF, PLY, GLTF, GLB, AMF, OFF, 3DS, DAE, FBX, WRL, "
+        "VRML, STEP, STP, IGES, IGS or BREP)";
 
     struct Case {
         std::string_view what;

@@ -28,8 +28,11 @@ import {
   resourcesOf,
   sideBufferError,
 } from "./side-file-resources.js";
-import { fileExtension } from "../../formats.js";
+import { fileExtension, formatOf } from "../../formats.js";
 import { SCENE_PARSERS } from "./scene-formats.js";
+import { cadUnitOf, isCadExtension, readCadRecords } from "./cad/cad-records.js";
+import { cadObjectsOf } from "./cad/cad-objects.js";
+import { loadCadLibrary } from "./cad/occt-library.js";
 import { offPageUnpacker, parseThreeMf } from "./threemf.js";
 import { placedCopies, wholeBuildPart } from "./whole-build.js";
 
@@ -84,6 +87,20 @@ export async function importModel(
       const makeRootPart = (root) => makeModelPart(root, fileName, 2, 0);
       if (plates !== null) return withPlates(parts, plates, makeRootPart);
       return whole === null ? parts : [wholeBuildPart(whole, makeRootPart), ...parts];
+    });
+  }
+  if (isCadExtension(extension)) {
+    const objects = await readCad(extension, bytes, { signal, offPage, onProgress, onReceived });
+    throwIfAbortedFreeing(signal, objects);
+    return withCleanupOnFailure(objects, () => {
+      // An assembly opens whole, its parts where the file places them, as a 3MF build does.
+      const whole = objects.length > 1 ? placedCopies(objects) : null;
+      const parts = objects.map((object, index) =>
+        makeModelPart(object, fileName, objects.length, index),
+      );
+      if (whole === null) return parts;
+      const makeRootPart = (root) => makeModelPart(root, fileName, 2, 0);
+      return [wholeBuildPart(whole, makeRootPart, { zUp: false }), ...parts];
     });
   }
   const object = await parseByExtension(extension, bytes, manager, signal, sideFiles, {
@@ -155,6 +172,38 @@ async function parseByExtension(
     } finally {
       freeBuffer(parsed.buffer);
     }
+  });
+}
+
+// A CAD file's parts as scene objects, read in the worker; where no worker came up, the page loads
+// the reader and reads the file itself.
+async function readCad(extension, bytes, options) {
+  const objects = await readCadObjects(extension, bytes, options);
+  const unit = cadUnitOf(extension);
+  if (unit) for (const object of objects) object.userData.unit = unit;
+  return objects;
+}
+
+async function readCadObjects(extension, bytes, { signal, offPage, onProgress, onReceived }) {
+  const readOnPage = async (buffer) => {
+    const occt = await loadCadLibrary();
+    signal?.throwIfAborted();
+    const name = formatOf(extension).name;
+    return cadObjectsOf(readCadRecords(occt, extension, new Uint8Array(buffer), name).parts);
+  };
+  if (isModelRoute(bytes)) {
+    const parsed = await offPage?.parse(extension, bytes, { signal, onProgress, onReceived });
+    if (parsed?.cad) return cadObjectsOf(parsed.cad);
+    const buffer = await fetchModelRoute(bytes, { signal, onProgress: onReceived });
+    try {
+      return await readOnPage(buffer);
+    } finally {
+      freeBuffer(buffer);
+    }
+  }
+  return withExactBuffer(bytes, async (buffer) => {
+    const parsed = await offPage?.parse(extension, buffer, { signal, onProgress });
+    return parsed?.cad ? cadObjectsOf(parsed.cad) : readOnPage(buffer);
   });
 }
 

@@ -12,13 +12,13 @@ export function placedCopies(objects) {
 }
 
 // The part of the whole build, marked `whole`; `makePart` makes a part of an object root (stats
-// and all), as for any other part.
-export function wholeBuildPart(placed, makePart) {
+// and all), as for any other part. A build laid out Z-up (3MF) is stood up as its parts are.
+export function wholeBuildPart(placed, makePart, { zUp = true } = {}) {
   const root = new Group();
   root.add(...placed);
   const unit = placed[0]?.userData.unit;
   if (unit !== undefined) root.userData.unit = unit;
   const part = makePart(root);
-  standZUp(part.object);
+  if (zUp) standZUp(part.object);
   return { ...part, whole: true };
 }

@@ -54,7 +54,8 @@ export function createOffPageParser({
   }
 
   // Resolves with { geometry } made from the worker's arrays; for a 3MF package with { unpacked },
-  // what unpackThreeMf gives; with { buffer } when the worker
+  // what unpackThreeMf gives; for a CAD file (at every size) with { cad }, its parts' records
+  // (formats/cad/cad-records.js); with { buffer } when the worker
   // hands the file back for the page to parse (an OBJ file its reader declines), the buffer then
   // being the caller's; or with null when this file is not for a worker or no worker came up, the
   // caller's buffer untouched. Rejects with the parse's own failure, or with the signal's reason
@@ -67,7 +68,9 @@ export function createOffPageParser({
     const routed = isModelRoute(source);
     const size = routed ? source.size : source.byteLength;
     // An extension alone is a name whose extension it is.
-    if (unavailable || !formatOf(extension)?.parsedOffPage || size < fromBytes) return null;
+    const format = formatOf(extension);
+    if (unavailable || !format?.parsedOffPage) return null;
+    if (size < fromBytes && !format.cad) return null;
     signal?.throwIfAborted();
     const job = waiting ?? startJob(createWorker);
     waiting = null;
@@ -96,12 +99,14 @@ export function createOffPageParser({
       worker.onmessage = ({ data }) => {
         if (Object.hasOwn(data, "received")) return onReceived?.(data.received);
         if (Object.hasOwn(data, "progress")) return onProgress?.(data.progress);
-        // The worker is free again and waits for the next file.
-        if (!waiting && !unavailable) waiting = { worker, ready: Promise.resolve(true) };
+        // The worker is free again and waits for the next file, unless it asks to be retired.
+        if (!data.retire && !waiting && !unavailable)
+          waiting = { worker, ready: Promise.resolve(true) };
         else worker.terminate();
         if (data.error) end(reject, errorFromRecord(data.error));
         else if (data.declined) end(resolve, { buffer: data.buffer });
         else if (data.unpacked) end(resolve, { unpacked: data.unpacked });
+        else if (data.cad) end(resolve, { cad: data.cad });
         else end(resolve, { geometry: geometryFromRecord(data.record) });
       };
       worker.onerror = (event) => {

@@ -3,7 +3,8 @@
 // worker then fetches itself so that the bytes never cross the page; the geometry's arrays go back
 // as transfers: nothing is copied. A file the worker's OBJ reader declines goes back whole for the page's full
 // loader. Of a 3MF package the worker unzips the entries and scans the mesh lists, which go back
-// as transfers too; the page reads the rest, which needs the DOM.
+// as transfers too; the page reads the rest, which needs the DOM. A CAD file is read by
+// OpenCASCADE, loaded only for it, and its parts' meshes go back as transfers.
 import { PLYLoader } from "three/examples/jsm/loaders/PLYLoader.js";
 import { STLLoader } from "three/examples/jsm/loaders/STLLoader.js";
 import { freeBuffer } from "../free-memory.js";
@@ -15,6 +16,9 @@ import { errorRecord } from "./error-record.js";
 import { fetchModelRoute } from "../model-route.js";
 import { unpackThreeMf, unpackedBuffers } from "../formats/threemf/unpack.js";
 import * as zip from "fflate";
+import { isCadExtension, readCadRecords } from "../formats/cad/cad-records.js";
+import { loadCadLibrary } from "../formats/cad/occt-library.js";
+import { formatOf } from "../../formats.js";
 
 const GEOMETRY_OF = {
   stl: (buffer) => stlGeometry(buffer, STLLoader),
@@ -24,6 +28,7 @@ const GEOMETRY_OF = {
 
 // Shares of the parse done when each step ends, for the page's progress bar.
 const PARSED = 0.8;
+const LIBRARY_LOADED = 0.2;
 
 self.onmessage = async ({ data: { extension, buffer, route } }) => {
   if (route) {
@@ -38,6 +43,10 @@ self.onmessage = async ({ data: { extension, buffer, route } }) => {
   }
   if (extension === "3mf") {
     unpack(buffer);
+    return;
+  }
+  if (isCadExtension(extension)) {
+    readCad(extension, buffer);
     return;
   }
   let geometry;
@@ -77,6 +86,24 @@ async function unpack(buffer) {
   }
   self.postMessage({ progress: PARSED });
   self.postMessage({ unpacked }, unpackedBuffers(unpacked));
+}
+
+// The reader's memory grows with the file and is never given back, so the page retires this
+// worker once it has sent the parts.
+async function readCad(extension, buffer) {
+  let records;
+  try {
+    const occt = await loadCadLibrary();
+    self.postMessage({ progress: LIBRARY_LOADED });
+    records = readCadRecords(occt, extension, new Uint8Array(buffer), formatOf(extension).name);
+  } catch (error) {
+    self.postMessage({ error: errorRecord(error), retire: true });
+    return;
+  } finally {
+    freeBuffer(buffer);
+  }
+  self.postMessage({ progress: PARSED });
+  self.postMessage({ cad: records.parts, retire: true }, records.transfer);
 }
 
 self.postMessage({ ready: true });

@@ -8,6 +8,7 @@
 #include "../../second_instance.h"
 #include "../../texts.h"
 #include "../../unopened_arguments.h"
+#include "cad_library_answer.h"
 #include "exit_codes.h"
 
 namespace vorn::gtk {
@@ -16,7 +17,8 @@ namespace {
 void present_main_window(GtkApplication* app, Host& host) {
     if (!host.main_window) {
         host.routes.emplace(PageRoutes{host.config->origin, host.config->assets, host.drops,
-                                       host.side_files, host.model_route});
+                                       host.side_files, host.model_route,
+                                       find_cad_library_folder()});
         host.main_window = create_main_window(app, *host.config, *host.routes, *host.commands);
         host.shell->set_main_window(host.main_window->window, host.main_window->view);
         // The page hears it once it listens.

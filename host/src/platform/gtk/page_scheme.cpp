@@ -3,7 +3,9 @@
 #include <string>
 #include <utility>
 
+#include "../../cad_library.h"
 #include "../../texts.h"
+#include "cad_library_answer.h"
 #include "model_route_answer.h"
 #include "scheme_answer.h"
 #include "side_file_answer.h"
@@ -43,6 +45,10 @@ void on_page_request(WebKitURISchemeRequest* request, gpointer data) {
     }
     if (path.starts_with(MODEL_ROUTE)) {
         answer_model_route_request(routes.model_route, request, path);
+        return;
+    }
+    if (path.starts_with(CAD_LIBRARY_ROUTE)) {
+        answer_cad_library_request(routes.cad_library_folder, request, path);
         return;
     }
     auto asset = lookup_asset(routes.assets, path);

@@ -1,11 +1,13 @@
 // The page's origin, a custom scheme of the web view (vorn://localhost), answered from the
 // embedded UI files, the dropped files' route, the open model's side files and the
-// one-time route of the model file last offered.
+// one-time route of the model file last offered, and the CAD library installed beside the program.
 #pragma once
 
 #include <webkit/webkit.h>
 
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "../../assets.h"
@@ -23,6 +25,7 @@ struct PageRoutes {
     DropRelay& drops;
     const SideFiles& side_files;
     ModelRoute& model_route;
+    std::optional<std::string> cad_library_folder;
 };
 
 // Registers the scheme on `context` as secure and CORS-enabled, before any page loads. `routes`

@@ -79,7 +79,9 @@ describe("contents", () => {
         `Copyright © ${year} Vorn Solutions.`,
         "VORN 3D Viewer is released under the MIT License. It includes open-source software: " +
           "three.js (MIT), Svelte (MIT), fflate (MIT), Chevrotain (Apache 2.0), Lucide icons (ISC), " +
-          "and the Draco (Apache 2.0), Basis Universal (Apache 2.0) and meshoptimizer (MIT) decoders.",
+          "and the Draco (Apache 2.0), Basis Universal (Apache 2.0) and meshoptimizer (MIT) decoders. It reads " +
+          "CAD files with OpenCASCADE through occt-import-js (LGPL-2.1), installed beside the " +
+          "program as files of their own with their licence, which may be replaced.",
         "This program is provided as is, without warranty of any kind, express or implied.",
       ],
       bold: ["Vorn Solutions", "without warranty"],
@@ -194,7 +196,7 @@ describe("tab order", () => {
     expect(order).toEqual([
       "Open",
       "About",
-      "Open or drop STL, OBJ, 3MF, PLY, GLTF, GLB, AMF, OFF, 3DS, DAE, FBX, WRL, or VRML",
+      "Open or drop STL, OBJ, 3MF, PLY, GLTF, GLB, AMF, OFF, 3DS, DAE, FBX, WRL, VRML, STEP, STP, IGES, IGS, or BREP",
       ...strip,
       "Close about dialog",
       "Close",

@@ -56,7 +56,7 @@ describe("importModel refuses what it cannot read", () => {
     ["notes.txt", "Unsupported file type: .txt"],
     ["mesh.", "Unsupported file type: .unknown"],
     ["README", "Unsupported file type: .readme"],
-    ["model.STEP", "Unsupported file type: .step"],
+    ["model.DWG", "Unsupported file type: .dwg"],
     ["weird.constructor", "Unsupported file type: .constructor"],
   ])("%s rejects with %j", async (name, message) => {
     await expect(importModel(name, text("solid x\nendsolid x\n"))).rejects.toThrow(

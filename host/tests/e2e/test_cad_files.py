@@ -1,0 +1,88 @@
+"""CAD files in the real program, read by OpenCASCADE from beside the program: a two-part STEP
+assembly shows its named parts in their colours, together as the whole assembly, and an IGES box
+and a BREP box sent by second launches show with their counts and sizes."""
+
+import colorsys
+import shutil
+import subprocess
+
+import harness
+from screen_reader import (Pointer, crop, expected_stats, launch_again, shown, wait_picture,
+                           wait_screen)
+
+# The assembly's colours (testkit/models/cad.js): its red block and its blue block.
+HUES = {"red": 0, "blue": 240}
+
+
+def colour_counts(path):
+    """Pixels of each part's colour: lighting changes a colour's brightness, not its hue; grey
+    and dark pixels (the background, the grid) count for none."""
+    raw = subprocess.run(["convert", str(path), "-depth", "8", "rgb:-"], capture_output=True,
+                         timeout=60, check=True).stdout
+    counts = dict.fromkeys(HUES, 0)
+    for at in range(0, len(raw) - 2, 3 * 3):
+        r, g, b = raw[at], raw[at + 1], raw[at + 2]
+        if max(r, g, b) - min(r, g, b) < 60:
+            continue
+        hue = colorsys.rgb_to_hsv(r / 255, g / 255, b / 255)[0] * 360
+        for name, reference in HUES.items():
+            if min(abs(hue - reference), 360 - abs(hue - reference)) < 20:
+                counts[name] += 1
+    return counts
+
+
+class CadFiles(harness.ViewerSuite):
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = harness.Desktop("cad-files").__enter__()
+        try:
+            folder = cls.desktop.folder / "files"
+            folder.mkdir(parents=True, exist_ok=True)
+            writer = harness.source_dir() / "testkit/models/write-cad.mjs"
+            subprocess.run([shutil.which("node") or "node", str(writer), str(folder)],
+                           check=True, timeout=120)
+            cls.files = folder
+            cls.viewer = harness.Viewer(cls.desktop, [folder / "blocks.step"])
+            cls.viewer.wait_loaded()
+        except BaseException:
+            cls.tearDownClass()
+            raise
+
+    def see_colours(self, name, accept):
+        canvas = Pointer(self.viewer).rect(".viewport")
+        return wait_picture(
+            self.desktop, f"cad-{name}",
+            lambda shot: colour_counts(crop(shot, canvas, f"cad-{name}-canvas")), accept)
+
+    def test_files_of_each_cad_format_show(self):
+        state = wait_screen(self.viewer, shown("blocks.step", "Ready · 2 models"),
+                            "the STEP assembly")
+        self.assertEqual([(m["name"], m["active"]) for m in state["models"]],
+                         [("All parts", True), ("Red block", False), ("Blue block", False)])
+        self.assertEqual(state["stats"],
+                         expected_stats(self.viewer, 48, 24, "50.000 x 20.000 x 40.000 mm"))
+        counts = self.see_colours("assembly", lambda found: min(found.values()) > 500)
+        self.assertGreater(counts["red"], 500, counts)
+        self.assertGreater(counts["blue"], 500, counts)
+
+        Pointer(self.viewer).click(".model-list li button", 2)
+        wait_screen(self.viewer, lambda s: s["models"] and s["models"][2]["active"],
+                    "the blue block chosen")
+        counts = self.see_colours("blue-block",
+                                  lambda found: found["blue"] > 500 and found["red"] < 50)
+        self.assertGreater(counts["blue"], 500, counts)
+        self.assertLess(counts["red"], 50, counts)
+
+        # A BREP file holds bare numbers, without a unit.
+        for name, box in [("box.igs", "10.000 x 20.000 x 30.000 mm"),
+                          ("box.brep", "30.000 x 20.000 x 10.000")]:
+            with self.subTest(file=name):
+                code, _ = launch_again(self.desktop, self.files / name)
+                self.assertEqual(code, 0)
+                # One part: the six faces of the IGES box are siblings of one name.
+                state = wait_screen(self.viewer, shown(name), f"the {name}")
+                self.assertEqual(state["stats"], expected_stats(self.viewer, 24, 12, box))
+
+
+if __name__ == "__main__":
+    harness.main()
