@@ -250,6 +250,11 @@ def write_threemf(path, objects, cells):
     path.write_bytes(threemf_package(threemf_model_xml(objects, cells)))
 
 
+# The 20 MB grid holds 304 prisms of 64 sides, each tessellated into 252 triangles (two caps of 62
+# and 128 on the sides), as OpenCASCADE's reader gives them.
+TRIANGLES_OF_STEP_GRID = 304 * 252
+
+
 def write_step_grid(path, size):
     writer = Path(__file__).resolve().parents[1] / "models" / "write-cad.mjs"
     with tempfile.TemporaryDirectory() as folder:
