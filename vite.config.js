@@ -89,7 +89,10 @@ export default defineConfig({
           // which on a loaded machine takes as long as a hook could.
           testTimeout: 120000,
           hookTimeout: 120000,
-          fileParallelism: false,
+          // Two files at a time: one file's tests draw in turn, so one Chromium leaves a core idle
+          // while it waits on its page; with two the stage ends in about half the time.
+          fileParallelism: true,
+          maxWorkers: 2,
         },
       },
     ],
