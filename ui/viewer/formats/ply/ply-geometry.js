@@ -3,11 +3,13 @@
 // of their own colours back without an index too. The loader comes in from the caller, which
 // loads it its own way.
 import { checkPly } from "./ply-check.js";
+import { binaryPlyPoints } from "./ply-points.js";
 
 export function plyGeometry(buffer, PLYLoader) {
   const header = checkPly(new Uint8Array(buffer));
-  const geometry = new PLYLoader().parse(buffer);
-  if (header.elements.some((element) => element.name === "face" && element.count > 0)) {
+  const hasFaces = header.elements.some((element) => element.name === "face" && element.count > 0);
+  const geometry = (!hasFaces && binaryPlyPoints(buffer, header)) || new PLYLoader().parse(buffer);
+  if (hasFaces) {
     geometry.computeVertexNormals();
   } else {
     // Points are drawn without light, so they need no normals.
