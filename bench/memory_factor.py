@@ -5,6 +5,9 @@ program and all its web processes is sampled until the screen says "Ready". Prin
 the idle figure, the peak, and the factor (peak - idle) / file size, which is what the host's
 memory check multiplies a file's size by (host/src/memory_budget.cpp).
 
+The formats the viewer reads through three.js's loaders and the CAD route have their own sheets
+(a STEP grid of prisms from the tests' CAD builder, through Node).
+
 Needs a probe build of the program (scripts/test.sh makes one in build-test):
   bench/memory_factor.py --program build-test/src/platform/gtk/vorn-3d-viewer [--megabytes 30]
 """
@@ -22,7 +25,8 @@ import threading
 import time
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "testkit" / "program"))
+ROOT = Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(ROOT / "testkit" / "program"))
 import harness  # noqa: E402
 import process_tree  # noqa: E402
 from threemf_package import threemf_package  # noqa: E402
@@ -152,6 +156,124 @@ def three_mf(size):
     return threemf_package("".join(parts))
 
 
+def amf(size):
+    v, t = sheet(cells_for(size, 170))
+    parts = ['<?xml version="1.0" encoding="UTF-8"?>\n<amf unit="millimeter"><object id="0"><mesh>'
+             '<vertices>']
+    parts += ["<vertex><coordinates><x>%.5f</x><y>%.5f</y><z>%.5f</z></coordinates></vertex>" % p
+              for p in v]
+    parts.append("</vertices><volume>")
+    parts += ["<triangle><v1>%d</v1><v2>%d</v2><v3>%d</v3></triangle>" % f for f in t]
+    parts.append("</volume></mesh></object></amf>\n")
+    return "".join(parts).encode()
+
+
+def off(size):
+    v, t = sheet(cells_for(size, 60))
+    lines = ["OFF", f"{len(v)} {len(t)} 0"]
+    lines += ["%.6f %.6f %.6f" % p for p in v]
+    lines += ["3 %d %d %d" % f for f in t]
+    return ("\n".join(lines) + "\n").encode()
+
+
+def dae(size):
+    v, t = sheet(cells_for(size, 60))
+    positions = " ".join("%.6f %.6f %.6f" % p for p in v)
+    indices = " ".join("%d %d %d" % f for f in t)
+    return f"""<?xml version="1.0" encoding="utf-8"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
+<asset><unit name="meter" meter="1"/><up_axis>Z_UP</up_axis></asset>
+<library_geometries><geometry id="m" name="sheet"><mesh>
+<source id="p"><float_array id="pa" count="{3 * len(v)}">{positions}</float_array>
+<technique_common><accessor source="#pa" count="{len(v)}" stride="3"><param name="X" type="float"/>
+<param name="Y" type="float"/><param name="Z" type="float"/></accessor></technique_common></source>
+<vertices id="v"><input semantic="POSITION" source="#p"/></vertices>
+<triangles count="{len(t)}"><input semantic="VERTEX" source="#v" offset="0"/><p>{indices}</p></triangles>
+</mesh></geometry></library_geometries>
+<library_visual_scenes><visual_scene id="s"><node id="n" name="sheet"><instance_geometry url="#m"/>
+</node></visual_scene></library_visual_scenes><scene><instance_visual_scene url="#s"/></scene>
+</COLLADA>
+""".encode()
+
+
+def fbx(size):
+    # ASCII FBX 7.4: its text is the costlier of the two encodings to parse.
+    v, t = sheet(cells_for(size, 60))
+    vertices = ",".join("%.6f,%.6f,%.6f" % p for p in v)
+    polygons = ",".join("%d,%d,%d" % (a, b, -c - 1) for a, b, c in t)
+    return f"""; FBX 7.4.0 project file
+FBXHeaderExtension:  {{
+\tFBXHeaderVersion: 1003
+\tFBXVersion: 7400
+}}
+Objects:  {{
+\tGeometry: 1000, "Geometry::sheet", "Mesh" {{
+\t\tVertices: *{3 * len(v)} {{
+\t\t\ta: {vertices}
+\t\t}}
+\t\tPolygonVertexIndex: *{3 * len(t)} {{
+\t\t\ta: {polygons}
+\t\t}}
+\t\tGeometryVersion: 124
+\t}}
+\tModel: 2000, "Model::sheet", "Mesh" {{
+\t\tVersion: 232
+\t}}
+}}
+Connections:  {{
+\tC: "OO",2000,0
+\tC: "OO",1000,2000
+}}
+""".encode()
+
+
+def vrml(size):
+    v, t = sheet(cells_for(size, 60))
+    points = ", ".join("%.6f %.6f %.6f" % p for p in v)
+    faces = ", ".join("%d %d %d -1" % f for f in t)
+    return (f"#VRML V2.0 utf8\nShape {{\n geometry IndexedFaceSet {{\n"
+            f"  coord Coordinate {{ point [ {points} ] }}\n  coordIndex [ {faces} ]\n }}\n}}\n"
+            ).encode()
+
+
+def tds(size):
+    # 3DS counts a mesh's points and faces in 16 bits: the sheet is cut into objects of at most
+    # 64 x 64 quads.
+    def chunk(ident, *parts):
+        body = b"".join(parts)
+        return struct.pack("<HI", ident, 6 + len(body)) + body
+
+    cells = cells_for(size, 28)
+    tile = 64
+    objects = []
+    for tj in range(0, cells, tile):
+        for ti in range(0, cells, tile):
+            w, h = min(tile, cells - ti), min(tile, cells - tj)
+            step = 1.0 / cells
+            pts = [((ti + i) * step, (tj + j) * step,
+                    0.05 * math.sin((ti + i) * 0.3) * math.cos((tj + j) * 0.2))
+                   for j in range(h + 1) for i in range(w + 1)]
+            faces = []
+            for j in range(h):
+                for i in range(w):
+                    a = j * (w + 1) + i
+                    faces += [(a, a + 1, a + w + 2), (a, a + w + 2, a + w + 1)]
+            point_bytes = struct.pack("<H", len(pts)) + b"".join(struct.pack("<3f", *p) for p in pts)
+            face_bytes = struct.pack("<H", len(faces)) + b"".join(
+                struct.pack("<4H", *f, 0) for f in faces)
+            mesh = chunk(0x4100, chunk(0x4110, point_bytes), chunk(0x4120, face_bytes))
+            objects.append(chunk(0x4000, b"tile%d\0" % len(objects), mesh))
+    return chunk(0x4D4D, chunk(0x0002, struct.pack("<I", 3)), chunk(0x3D3D, *objects))
+
+
+def step(size):
+    # The grid of coloured prisms the tests' CAD builder makes, grown to the size.
+    script = ("import { bigStepAssembly } from './testkit/models/cad.js';"
+              f"process.stdout.write(bigStepAssembly({size}));")
+    return subprocess.run(["node", "--input-type=module", "-e", script], cwd=ROOT, check=True,
+                          capture_output=True).stdout
+
+
 FORMATS = {
     "binary.stl": stl_binary,
     "ascii.stl": stl_ascii,
@@ -161,6 +283,13 @@ FORMATS = {
     "sheet.gltf": gltf,
     "sheet.glb": glb,
     "sheet.3mf": three_mf,
+    "sheet.amf": amf,
+    "sheet.off": off,
+    "sheet.3ds": tds,
+    "sheet.dae": dae,
+    "sheet.fbx": fbx,
+    "sheet.wrl": vrml,
+    "grid.step": step,
 }
 
 
