@@ -1,7 +1,8 @@
 // glTF files as exporters ship them: compressed meshes (Draco, meshopt with quantized positions),
 // KTX2 and WebP textures, a metallic PBR material and keyframe animations. The compressed ones
-// are encoded by the encoders of the npm packages `draco3d` and `meshoptimizer`; the KTX2 and
-// WebP images are written here byte by byte.
+// are encoded by the encoders of the npm packages `draco3d` and `meshoptimizer`, the Basis
+// Universal KTX2 images by `ktx2-encoder`; the plain KTX2 and the WebP images are written here
+// byte by byte.
 import draco3d from "draco3d";
 import { MeshoptEncoder } from "meshoptimizer";
 import { glb, gltfText, text, dataUri } from "./models.js";
@@ -417,6 +418,39 @@ function texturedBoxJson(document, image, textureExtension) {
 export function ktx2Glb({ colour = SHIPPED_COLOURS.ktx2 } = {}) {
   const document = gltfDocument();
   const image = { bufferView: document.view(ktx2Image(4, 4, colour)), mimeType: "image/ktx2" };
+  const json = texturedBoxJson(document, image, "KHR_texture_basisu");
+  const bin = document.bin();
+  return glb({ ...json, buffers: [{ byteLength: bin.length }] }, bin);
+}
+
+// A KTX2 image of `width` x `height` pixels, all `colour`, compressed by the Basis Universal
+// encoder of the npm package `ktx2-encoder`: "etc1s" (BasisLZ), "uastc", or "uastc-zstd" (UASTC
+// with Zstandard supercompression), as texture tools write the KTX2 files glTF exporters embed.
+export async function basisKtx2Image(width, height, colour, mode = "etc1s") {
+  const { encodeToKTX2 } = await import("ktx2-encoder");
+  const pixels = new Uint8Array(width * height * 4);
+  for (let i = 0; i < width * height; i++) pixels.set([...colour, 255], i * 4);
+  const quiet = console.log;
+  // The encoder reports every step on the console.
+  console.log = () => {};
+  try {
+    return await encodeToKTX2(new Uint8Array(0), {
+      isUASTC: mode !== "etc1s",
+      needSupercompression: mode === "uastc-zstd",
+      generateMipmap: false,
+      isSetKTX2SRGBTransferFunc: true,
+      imageDecoder: async () => ({ data: pixels, width, height }),
+    });
+  } finally {
+    console.log = quiet;
+  }
+}
+
+// A GLB of a box whose base colour is a Basis Universal KTX2 texture (see basisKtx2Image).
+export async function basisKtx2Glb(mode, { colour = SHIPPED_COLOURS.ktx2 } = {}) {
+  const document = gltfDocument();
+  const bytes = await basisKtx2Image(16, 16, colour, mode);
+  const image = { bufferView: document.view(bytes), mimeType: "image/ktx2" };
   const json = texturedBoxJson(document, image, "KHR_texture_basisu");
   const bin = document.bin();
   return glb({ ...json, buffers: [{ byteLength: bin.length }] }, bin);

@@ -6,6 +6,7 @@ import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
   animatedGlb,
+  basisKtx2Glb,
   dracoGlb,
   ktx2Glb,
   meshoptGlb,
@@ -23,6 +24,9 @@ const files = {
   "draco.glb": await dracoGlb(sphereGeometry(1)),
   "meshopt.glb": await meshoptGlb(),
   "ktx2.glb": ktx2Glb(),
+  "basis-etc1s.glb": await basisKtx2Glb("etc1s"),
+  "basis-uastc.glb": await basisKtx2Glb("uastc"),
+  "basis-uastc-zstd.glb": await basisKtx2Glb("uastc-zstd"),
   "webp.gltf": webpGltf(),
   "metal-sphere.glb": metalSphereGlb(),
   "animated.glb": animatedGlb(),
