@@ -59,6 +59,16 @@ const GLTF_UNBACKED_RATIO = 64;
 const GLTF_UNBACKED_FLOOR_BYTES = 64_000_000;
 const GLTF_UNBACKED_CAP_BYTES = 1_000_000_000;
 
+// Bytes of arrays an FBX file declares (vertices, indices, normals and the like, compressed or
+// not): the loader makes each of them in full, so a few kilobytes of compressed arrays could ask
+// for gigabytes. The budget follows the file's size with the figures of the glTF data above.
+export const fbxArrayBudget = (fileBytes) => gltfUnbackedBudget(fileBytes);
+
+// Levels of FBX records nested in one another. Exporters nest six at most (a geometry's layer
+// element's array inside the objects); the loader reads the levels by recursion, so records nested
+// thousands deep would end in a stack overflow.
+export const MAX_FBX_DEPTH = 64;
+
 // Corners of one OBJ face. The face becomes a fan of triangles around its first corner; a
 // polygon of a few hundred corners is already unusual, and one of 200,000 kept the page busy
 // for minutes.
@@ -165,6 +175,21 @@ export const refusals = {
     new ModelRefusal(
       `The ${format} file has a face of ${count(corners)} corners, more than the ` +
         `${count(MAX_FACE_CORNERS)} this viewer reads, so it cannot be shown.`,
+    ),
+  fbxArrays: (bytes, budget, fileBytes) =>
+    new ModelRefusal(
+      `The FBX file declares ${formatSize(bytes)} of arrays, more than the ` +
+        `${formatSize(budget)} this viewer makes for a file of ${formatSize(fileBytes)}, so it cannot be shown.`,
+    ),
+  fbxPastDeclared: () =>
+    new ModelRefusal(
+      "The FBX file holds an array that unpacks to more than the size it declares, so it " +
+        "cannot be shown.",
+    ),
+  fbxDepth: () =>
+    new ModelRefusal(
+      `The FBX file nests its records more than ${count(MAX_FBX_DEPTH)} levels deep, so it ` +
+        "cannot be shown.",
     ),
   buildTriangles: (triangles) =>
     new ModelRefusal(

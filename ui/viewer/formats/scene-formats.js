@@ -4,6 +4,7 @@
 // one message of a damaged file.
 import { Group, Mesh } from "three";
 import { amfDocument, isZipped } from "./amf/amf-document.js";
+import { checkBinaryFbx, isBinaryFbx } from "./fbx/fbx-check.js";
 import { checkTdsMainChunk } from "./tds/tds-check.js";
 import { defaultMaterialFor } from "./default-material.js";
 import { damagedFileMessage } from "../messages.js";
@@ -112,6 +113,7 @@ async function parseDae(buffer, _manager, signal, sideFiles) {
 }
 
 async function parseFbx(buffer, _manager, signal, sideFiles) {
+  if (isBinaryFbx(buffer)) checkBinaryFbx(buffer, await loaderOf("zip", signal));
   const { FBXLoader } = await loaderOf("fbx", signal);
   return asDamaged("FBX", () =>
     withSideTextures(sideFiles, (manager) => new FBXLoader(manager).parse(buffer, "")),
