@@ -7,6 +7,7 @@ import fc from "fast-check";
 import { PLYLoader } from "three/examples/jsm/loaders/PLYLoader.js";
 import { STLLoader } from "three/examples/jsm/loaders/STLLoader.js";
 import * as fflate from "fflate";
+import { offGeometry } from "../../viewer/formats/off/off-geometry.js";
 import { plyGeometry } from "../../viewer/formats/ply/ply-geometry.js";
 import { stlGeometry } from "../../viewer/formats/stl/stl-geometry.js";
 import { scanSimpleObj } from "../../viewer/formats/obj/obj-scanner.js";
@@ -26,6 +27,7 @@ import {
   text,
 } from "../../../testkit/models/models.js";
 import { boxesThreeMf, meshObject, modelXml } from "../../../testkit/models/threemf.js";
+import { offBox } from "../../../testkit/models/mesh-formats.js";
 import { twoPlateProject } from "../../../testkit/models/slicer-projects.js";
 
 // What one input may cost: the time of one call, and the bytes of the typed arrays it returns
@@ -72,6 +74,16 @@ export const TARGETS = {
       binaryPly(boxCorners(), null, { vertexColors: boxCorners().map(() => [1, 2, 3]) }),
     ],
     run: (bytes) => plyGeometry(ownBuffer(bytes), PLYLoader),
+  },
+  off: {
+    fixtures: () => [
+      offBox(),
+      text("COFF 3 1 0\n0 0 0 255 0 0\n1 0 0 0 255 0\n0 1 0 0 0 1 0.5\n3 0 1 2\n"),
+      text("CNOFF\n3 1 0\n0 0 0 0 0 1 0 1 1\n1 0 0 0 0 1 0 1 1\n0 1 0 0 0 1 0 1 1\n3 0 1 2\n"),
+      text("STOFF\n# points with texture coordinates\n3 0 0\n0 0 0 0 0\n1 0 0 1 0\n0 1 0 0 1\n"),
+      text("OFF\n5 3 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n0.5 2 0\n5 0 1 2 4 3 1 0 0\n2 0 1\n1 2\n"),
+    ],
+    run: (bytes) => offGeometry(ownBuffer(bytes)),
   },
   "3mf-scan": {
     fixtures: () => [
