@@ -11,6 +11,12 @@ export const extensionListText = (() => {
   return `${names.slice(0, -1).join(", ")}, or ${names.at(-1)}`;
 })();
 
+// The names of the formats that fix no up axis, once each and in table order: the user's choice
+// of up axis turns their files.
+export const freeUpAxisFormatNames = Object.freeze([
+  ...new Set(table.formats.filter((format) => !format.upAxis).map((format) => format.name)),
+]);
+
 // The text after the last dot, so a name without a dot ("stl") counts as its own extension. The
 // host's test differs on purpose: it wants "." + extension at the end of the whole path.
 export function fileExtension(fileName) {

@@ -1,6 +1,6 @@
 // The texts of the screen and its view tools, in one place. Why a file cannot be shown, the 3D
 // engine (ui/viewer) says in its own words, which the screen passes on.
-import { extensionListText } from "./formats.js";
+import { extensionListText, freeUpAxisFormatNames } from "./formats.js";
 
 export const PRODUCT_NAME = "VORN 3D Viewer";
 // The product's version, handed to the build from the host's CMake project (see vite.config.js).
@@ -118,7 +118,7 @@ export const TOOL_LABELS = Object.freeze({
   bottom: "Bottom view",
   iso: "Iso view",
   projection: "Orthographic view (off: perspective)",
-  upAxis: "Up axis Y or Z (STL, OBJ, PLY)",
+  upAxis: `Up axis Y or Z (${freeUpAxisFormatNames.join(", ")})`,
   display: "Display mode: shaded, edges, wireframe",
   shaded: "Shaded",
   edges: "Shaded with edges",

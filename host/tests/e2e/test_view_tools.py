@@ -2,6 +2,7 @@
 axis laying a flat Z-up STL plate on the floor (and a 3MF plate lying there without a switch),
 and the display modes changing the picture. Screenshots go to test-artifacts/e2e/."""
 
+import json
 import re
 import subprocess
 import unittest
@@ -13,6 +14,11 @@ from screen_reader import (Pointer, crop, difference, launch_again, save_screens
 
 CAP_COLOUR = re.search(r"--view-section-cap: (#[0-9a-f]{6});",
                        (harness.source_dir() / "ui/palette.css").read_text()).group(1)
+
+# The up axis button names the formats that fix no up axis, from the format table.
+FORMATS = json.loads((harness.source_dir() / "formats.json").read_text())["formats"]
+UP_AXIS_LABEL = "Up axis Y or Z ({})".format(", ".join(
+    dict.fromkeys(entry["name"] for entry in FORMATS if not entry.get("upAxis"))))
 
 STRIP = """
 return {
@@ -75,14 +81,14 @@ class ViewTools(harness.ViewerSuite):
         state = self.strip()
         self.assertEqual(state["buttons"][:9], [
             "Reset to the framed view", "Standard views", "Orthographic view (off: perspective)",
-            "Up axis Y or Z (STL, OBJ, PLY)", "Display mode: shaded, edges, wireframe",
+            UP_AXIS_LABEL, "Display mode: shaded, edges, wireframe",
             "Section", "Measure", "Picture of the view", "Keyboard keys"])
         self.assertEqual(state["upAxis"], "Y")
         self.press("question")
         card = harness.wait_for(lambda: self.strip()["card"] or None, 30, "the key card")
         save_screenshot(self.desktop, "tools-key-card")
         for line in ("Home Reset to the framed view", "1 Front view", "7 Iso view",
-                     "U Up axis Y or Z (STL, OBJ, PLY)", "S Section", "M Measure",
+                     f"U {UP_AXIS_LABEL}", "S Section", "M Measure",
                      "Escape Clear the measurement", "? Keyboard keys"):
             self.assertIn(line, card)
         self.press("Escape")

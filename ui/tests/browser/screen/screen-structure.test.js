@@ -6,6 +6,7 @@ import { test as it } from "../fixtures.js";
 import { hold, modelFile, ok } from "../fake-host.js";
 import { THREE_MF_ERROR, assembly, brokenBytes, cube } from "../screen-cases.js";
 import { clickButton, showScreenFile, waitForStatus } from "../screen-page.js";
+import { TOOL_LABELS } from "../../../texts.js";
 
 let page;
 const open = async (openScreen, rules, options) => ({ page } = await openScreen(rules, options));
@@ -122,7 +123,7 @@ describe("element tree", () => {
                         toolButton("Reset to the framed view"),
                         toolButton("Standard views"),
                         toolButton("Orthographic view (off: perspective)"),
-                        toolButton("Up axis Y or Z (STL, OBJ, PLY)", ["svg", "span.badge"]),
+                        toolButton(TOOL_LABELS.upAxis, ["svg", "span.badge"]),
                         toolButton("Display mode: shaded, edges, wireframe"),
                         toolButton("Section"),
                         toolButton("Measure"),

@@ -8,6 +8,7 @@ import { difference, picture, press, regionColours } from "../tool-pictures.js";
 import { boxStl } from "../../../../testkit/models/models.js";
 
 import { boxesThreeMf } from "../../../../testkit/models/threemf.js";
+import { TOOL_LABELS } from "../../../texts.js";
 
 const cube = boxStl([10, 10, 10]);
 const plateStl = boxStl([100, 60, 2]);
@@ -97,8 +98,7 @@ describe("what the tools do to the picture", () => {
     openScreen,
   }) => {
     let { page } = await showScreenFile(openScreen, "plate.stl", plateStl, "Ready");
-    const upAxis = () =>
-      page.getByRole("button", { name: "Up axis Y or Z (STL, OBJ, PLY)" }).textContent();
+    const upAxis = () => page.getByRole("button", { name: TOOL_LABELS.upAxis }).textContent();
     expect((await upAxis()).trim()).toBe("Y");
     const standing = modelExtent(await picture(page));
     expect(standing.width / standing.height).toBeLessThan(1.5);
@@ -118,7 +118,7 @@ describe("what the tools do to the picture", () => {
     ({ page } = await showScreenFile(openScreen, "plate.3mf", plate3mf, "Ready"));
     expect((await upAxis()).trim()).toBe("Z");
     const title = await page
-      .getByRole("button", { name: "Up axis Y or Z (STL, OBJ, PLY)" })
+      .getByRole("button", { name: TOOL_LABELS.upAxis })
       .getAttribute("title");
     expect(title).toContain("as the file's format sets it");
     const plate = modelExtent(await picture(page));
@@ -145,7 +145,7 @@ describe("what the tools do to the picture", () => {
 
   it("the up axis switch is off for a 3MF, whose format fixes its axis", async ({ openScreen }) => {
     let { page } = await showScreenFile(openScreen, "plate.stl", plateStl, "Ready");
-    const button = () => page.getByRole("button", { name: "Up axis Y or Z (STL, OBJ, PLY)" });
+    const button = () => page.getByRole("button", { name: TOOL_LABELS.upAxis });
     expect(await button().getAttribute("aria-disabled")).toBeNull();
     const before = (await button().textContent()).trim();
     const chosen = before === "Y" ? "Z" : "Y";

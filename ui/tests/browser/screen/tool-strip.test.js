@@ -6,6 +6,7 @@ import { modelExtent } from "../picture-reading.js";
 import { clickButton, showScreenFile } from "../screen-page.js";
 import { difference, picture, press } from "../tool-pictures.js";
 import { boxStl } from "../../../../testkit/models/models.js";
+import { TOOL_LABELS } from "../../../texts.js";
 
 const cube = boxStl([10, 10, 10]);
 
@@ -13,7 +14,7 @@ const STRIP_BUTTONS = [
   "Reset to the framed view",
   "Standard views",
   "Orthographic view (off: perspective)",
-  "Up axis Y or Z (STL, OBJ, PLY)",
+  TOOL_LABELS.upAxis,
   "Display mode: shaded, edges, wireframe",
   "Section",
   "Measure",
@@ -52,7 +53,7 @@ describe("the strip and its keys", () => {
       ["6", "Bottom view"],
       ["7", "Iso view"],
       ["O", "Orthographic view (off: perspective)"],
-      ["U", "Up axis Y or Z (STL, OBJ, PLY)"],
+      ["U", TOOL_LABELS.upAxis],
       ["D", "Display mode: shaded, edges, wireframe"],
       ["S", "Section"],
       ["M", "Measure"],

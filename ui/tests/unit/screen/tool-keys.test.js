@@ -1,9 +1,12 @@
 // @vitest-environment jsdom
-// The view tools' keys, the key card made from the tool list, and the remembered up axis.
+// The view tools' keys, the key card made from the tool list, the up axis tool's name, and the
+// remembered up axis.
 import { describe, expect, it } from "vitest";
 import { isToolKeyEvent, keyCardLines, toolForKey } from "../../../tools/keys.js";
 import { toolList } from "../../../tools/tool-list.js";
 import { readUpAxis, UP_AXIS_KEY, writeUpAxis } from "../../../tools/up-axis-choice.js";
+import { fixedUpAxis } from "../../../viewer/up-axis.js";
+import { formatOf, supportedExtensions } from "../../../formats.js";
 
 function keyEvent(key, target, init = {}) {
   const event = new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true, ...init });
@@ -96,6 +99,41 @@ describe("the tool list", () => {
     expect(lines[1].label).toBe("Front view");
     expect(lines.every((line) => line.label.length > 0)).toBe(true);
     for (const tool of toolList.filter((entry) => entry.icon)) expect(tool.label).toBeTruthy();
+  });
+});
+
+describe("the up axis tool's name", () => {
+  const upAxisTool = () => toolList.find((tool) => tool.id === "up-axis");
+  const named = () => /^Up axis Y or Z \((.+)\)$/.exec(upAxisTool().label)[1].split(", ");
+
+  it("lists once each format whose files follow the chosen axis, in the format table's order", () => {
+    const following = supportedExtensions
+      .filter((extension) => fixedUpAxis(`part.${extension}`) === null)
+      .map((extension) => formatOf(`part.${extension}`).name);
+    expect(named()).toEqual([...new Set(following)]);
+  });
+
+  it.each([
+    ["STL", true],
+    ["OBJ", true],
+    ["PLY", true],
+    ["OFF", true],
+    ["FBX", true],
+    ["STEP", true],
+    ["3MF", false],
+    ["glTF", false],
+    ["GLB", false],
+    ["DAE", false],
+    ["VRML", false],
+  ])("%s is named: %s", (name, listed) => {
+    expect(named().includes(name)).toBe(listed);
+  });
+
+  it("is the tooltip of the button while no file fixes the axis", () => {
+    expect(upAxisTool().title({ screen: { shownFileName: "part.stl" } })).toBe(upAxisTool().label);
+    expect(upAxisTool().title({ screen: { shownFileName: "part.3mf" } })).toMatch(
+      /^Up axis Y or Z \(.+\) · Up axis Z, as the file's format sets it$/,
+    );
   });
 });
 
