@@ -1,5 +1,6 @@
 import { defineConfig } from "vite";
 import { svelte } from "@sveltejs/vite-plugin-svelte";
+import { cadLibraryPlugin } from "./scripts/cad-library-route.mjs";
 import { projectVersion } from "./scripts/project-version.mjs";
 
 // The three.js core and the 3D engine's module are named in the entry document as module
@@ -39,7 +40,9 @@ export default defineConfig({
   root: "ui",
   base: "/",
   publicDir: "public",
-  plugins: [svelte(), preloadEngine()],
+  // The dev server has no host beside it: it serves the CAD reader under /occt/ from the npm
+  // package, as the host serves it from beside the program.
+  plugins: [svelte(), preloadEngine(), cadLibraryPlugin()],
   // The AMF and FBX loaders import three.js's copy of the zip library, the same version as ours:
   // the build keeps one.
   resolve: {

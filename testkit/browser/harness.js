@@ -6,6 +6,7 @@ import { cp, mkdtemp, readFile, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { extname, join, normalize, resolve, sep } from "node:path";
 import { fileURLToPath } from "node:url";
+import { answerCadLibrary, cadLibraryPlugin } from "../../scripts/cad-library-route.mjs";
 
 export const repoRoot = resolve(fileURLToPath(new URL("../..", import.meta.url)));
 
@@ -45,36 +46,6 @@ const TYPES = {
   ".ico": "image/vnd.microsoft.icon",
   ".json": "application/json",
 };
-
-// The CAD reader's files, which the host serves from beside the program under /occt/, served here
-// from the npm package.
-const CAD_LIBRARY_FOLDER = join(repoRoot, "node_modules", "occt-import-js", "dist");
-const CAD_LIBRARY_TYPES = {
-  "/occt/occt-import-js.js": "text/javascript",
-  "/occt/occt-import-js.wasm": "application/wasm",
-};
-
-// Answers a request for one of the CAD reader's files; false for any other path.
-async function answerCadLibrary(pathname, res) {
-  const type = CAD_LIBRARY_TYPES[pathname];
-  if (!type) return false;
-  const body = await readFile(join(CAD_LIBRARY_FOLDER, pathname.slice("/occt/".length)));
-  res.writeHead(200, { "content-type": type });
-  res.end(body);
-  return true;
-}
-
-function cadLibraryPlugin() {
-  return {
-    name: "cad-library",
-    configureServer(server) {
-      server.middlewares.use(async (req, res, next) => {
-        const pathname = new URL(req.url, "http://localhost").pathname;
-        if (!(await answerCadLibrary(pathname, res))) next();
-      });
-    },
-  };
-}
 
 // Serves `dir` on 127.0.0.1 with an ephemeral port, and the CAD reader under /occt/ as the host
 // does; `routes` maps extra paths to handlers.
