@@ -1,6 +1,8 @@
 """Reading and driving the screen of the real program: its state as the page shows it, waits on
-it, screenshots once the compositor has caught up, real pointer input, and image comparison."""
+it, screenshots once the compositor has caught up, real pointer input, image comparison, and
+the counting of a picture's pixels by hue."""
 
+import colorsys
 import json
 import re
 import subprocess
@@ -106,6 +108,33 @@ def wait_picture(desktop, name, read, accept, timeout=60.0):
         if accept(reading) or time.monotonic() > deadline:
             return reading
         time.sleep(0.5)
+
+
+def pixels(path):
+    """The image's pixels as (r, g, b) of 0-255, every third one: plenty for counting."""
+    raw = subprocess.run(["convert", str(path), "-depth", "8", "rgb:-"], capture_output=True,
+                         timeout=60, check=True).stdout
+    return [(raw[at], raw[at + 1], raw[at + 2]) for at in range(0, len(raw) - 2, 3 * 3)]
+
+
+def hue_of(rgb):
+    """The hue of an (r, g, b) colour of 0-255 channels, in degrees."""
+    return colorsys.rgb_to_hsv(*(channel / 255 for channel in rgb))[0] * 360
+
+
+def hue_counts(shown_pixels, hues, within=20):
+    """How many of `shown_pixels` show each named hue of `hues` (degrees): lighting changes a
+    colour's brightness, not its hue, so a pixel counts for each hue less than `within` degrees
+    from its own; grey and dark pixels (the background, the grid, highlights) count for none."""
+    counts = dict.fromkeys(hues, 0)
+    for r, g, b in shown_pixels:
+        if max(r, g, b) - min(r, g, b) < 60:
+            continue
+        hue = colorsys.rgb_to_hsv(r / 255, g / 255, b / 255)[0] * 360
+        for name, reference in hues.items():
+            if min(abs(hue - reference), 360 - abs(hue - reference)) < within:
+                counts[name] += 1
+    return counts
 
 
 def wait_painted(desktop, name, box, reference, timeout=60.0):

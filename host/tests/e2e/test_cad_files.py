@@ -2,33 +2,15 @@
 assembly shows its named parts in their colours, together as the whole assembly, and an IGES box
 and a BREP box sent by second launches show with their counts and sizes."""
 
-import colorsys
 import shutil
 import subprocess
 
 import harness
-from screen_reader import (Pointer, crop, expected_stats, launch_again, shown, wait_picture,
-                           wait_screen)
+from screen_reader import (Pointer, crop, expected_stats, hue_counts, launch_again, pixels, shown,
+                           wait_picture, wait_screen)
 
 # The assembly's colours (testkit/models/cad.js): its red block and its blue block.
 HUES = {"red": 0, "blue": 240}
-
-
-def colour_counts(path):
-    """Pixels of each part's colour: lighting changes a colour's brightness, not its hue; grey
-    and dark pixels (the background, the grid) count for none."""
-    raw = subprocess.run(["convert", str(path), "-depth", "8", "rgb:-"], capture_output=True,
-                         timeout=60, check=True).stdout
-    counts = dict.fromkeys(HUES, 0)
-    for at in range(0, len(raw) - 2, 3 * 3):
-        r, g, b = raw[at], raw[at + 1], raw[at + 2]
-        if max(r, g, b) - min(r, g, b) < 60:
-            continue
-        hue = colorsys.rgb_to_hsv(r / 255, g / 255, b / 255)[0] * 360
-        for name, reference in HUES.items():
-            if min(abs(hue - reference), 360 - abs(hue - reference)) < 20:
-                counts[name] += 1
-    return counts
 
 
 class CadFiles(harness.ViewerSuite):
@@ -52,7 +34,8 @@ class CadFiles(harness.ViewerSuite):
         canvas = Pointer(self.viewer).rect(".viewport")
         return wait_picture(
             self.desktop, f"cad-{name}",
-            lambda shot: colour_counts(crop(shot, canvas, f"cad-{name}-canvas")), accept)
+            lambda shot: hue_counts(pixels(crop(shot, canvas, f"cad-{name}-canvas")), HUES),
+            accept)
 
     def test_files_of_each_cad_format_show(self):
         state = wait_screen(self.viewer, shown("blocks.step", "Ready · 2 models"),

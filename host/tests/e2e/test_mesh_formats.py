@@ -3,34 +3,13 @@ box of each format, sent in turn by a second launch, is drawn in its colour with
 the program's own content policy, and a damaged file of each is refused with its message while
 the box shown before stays."""
 
-import colorsys
 import json
 import shutil
 import subprocess
 
 import harness
-from screen_reader import (Pointer, crop, expected_stats, launch_again, read_screen, shown,
-                           wait_picture, wait_screen)
-
-
-def hue_of(colour):
-    return colorsys.rgb_to_hsv(*(channel / 255 for channel in colour))[0] * 360
-
-
-def hue_count(path, hue):
-    """Pixels near `hue` in an image: lighting changes a colour's brightness, not its hue; grey
-    and dark pixels (the background, the grid, highlights) count for none."""
-    raw = subprocess.run(["convert", str(path), "-depth", "8", "rgb:-"], capture_output=True,
-                         timeout=60, check=True).stdout
-    count = 0
-    for at in range(0, len(raw) - 2, 3 * 3):  # every third pixel is plenty
-        r, g, b = raw[at], raw[at + 1], raw[at + 2]
-        if max(r, g, b) - min(r, g, b) < 60:
-            continue
-        found = colorsys.rgb_to_hsv(r / 255, g / 255, b / 255)[0] * 360
-        if min(abs(found - hue), 360 - abs(found - hue)) < 18:
-            count += 1
-    return count
+from screen_reader import (Pointer, crop, expected_stats, hue_counts, hue_of, launch_again, pixels,
+                           read_screen, shown, wait_picture, wait_screen)
 
 
 class MeshFormats(harness.ViewerSuite):
@@ -72,8 +51,9 @@ class MeshFormats(harness.ViewerSuite):
                 hue = hue_of(box["colour"])
                 count = wait_picture(
                     self.desktop, f"mesh-{name}",
-                    lambda shot, name=name, canvas=canvas, hue=hue: hue_count(
-                        crop(shot, canvas, f"mesh-{name}-canvas"), hue),
+                    lambda shot, name=name, canvas=canvas, hue=hue: hue_counts(
+                        pixels(crop(shot, canvas, f"mesh-{name}-canvas")), {"box": hue},
+                        within=18)["box"],
                     lambda found: found > 2000)
                 self.assertGreater(count, 2000, f"pixels of the colour of {name}")
 

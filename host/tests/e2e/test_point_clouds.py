@@ -2,12 +2,12 @@
 alone, each sent by a second launch, show their points in their own colours, and the stats count
 points instead of faces."""
 
-import colorsys
 import shutil
 import subprocess
 
 import harness
-from screen_reader import Pointer, crop, launch_again, page_count, shown, wait_picture, wait_screen
+from screen_reader import (Pointer, crop, hue_counts, hue_of, launch_again, page_count, pixels,
+                           shown, wait_picture, wait_screen)
 
 # Each file: its grid of points (columns x rows, the generator's gridCloud), and the colours of its
 # left and right halves.
@@ -25,28 +25,6 @@ writeFileSync(`${folder}/scan.ply`, binaryPly(scan.vertices, null, { vertexColor
 const points = gridCloud(100, 60, { left: [0, 255, 0], right: [255, 255, 0] });
 writeFileSync(`${folder}/points.glb`, pointsGlb(points.vertices, { colors: points.colors }));
 """
-
-
-def hue_of(rgb):
-    return colorsys.rgb_to_hsv(*(c / 255 for c in rgb))[0] * 360
-
-
-def colour_counts(path, colours):
-    """Pixels of each colour's hue in an image, every third pixel; grey and dark pixels (the
-    background, the grid) count for none."""
-    raw = subprocess.run(["convert", str(path), "-depth", "8", "rgb:-"], capture_output=True,
-                         timeout=60, check=True).stdout
-    hues = {name: hue_of(rgb) for name, rgb in colours.items()}
-    counts = dict.fromkeys(hues, 0)
-    for at in range(0, len(raw) - 2, 3 * 3):
-        r, g, b = raw[at], raw[at + 1], raw[at + 2]
-        if max(r, g, b) - min(r, g, b) < 60:
-            continue
-        hue = colorsys.rgb_to_hsv(r / 255, g / 255, b / 255)[0] * 360
-        for name, reference in hues.items():
-            if min(abs(hue - reference), 360 - abs(hue - reference)) < 15:
-                counts[name] += 1
-    return counts
 
 
 class PointClouds(harness.ViewerSuite):
@@ -79,8 +57,9 @@ class PointClouds(harness.ViewerSuite):
                 # Both halves show, each a good share of the view.
                 counts = wait_picture(
                     self.desktop, f"cloud-{name}",
-                    lambda shot, name=name, canvas=canvas, colours=colours: colour_counts(
-                        crop(shot, canvas, f"cloud-{name}-canvas"), colours),
+                    lambda shot, name=name, canvas=canvas, colours=colours: hue_counts(
+                        pixels(crop(shot, canvas, f"cloud-{name}-canvas")),
+                        {colour: hue_of(rgb) for colour, rgb in colours.items()}, within=15),
                     lambda found: all(count > 1000 for count in found.values()))
                 for colour, found in counts.items():
                     self.assertGreater(found, 1000, f"{colour} in {counts}")

@@ -3,40 +3,24 @@ texture and a glTF with a WebP texture show their colours, a metallic sphere sho
 room's highlights instead of black, and an animated GLB moves while it plays and rests when its
 control pauses it."""
 
-import colorsys
 import shutil
 import subprocess
 import time
 
 import harness
-from screen_reader import (Pointer, crop, difference, launch_again, page_count, save_screenshot,
-                           shown, wait_picture, wait_screen)
+from screen_reader import (Pointer, crop, difference, hue_counts, launch_again, page_count, pixels,
+                           save_screenshot, shown, wait_picture, wait_screen)
 
 # The fixtures' colours (shipped-gltf.js) as hues in degrees.
 HUES = {"draco.glb": 128, "meshopt.glb": 36, "ktx2.glb": 0, "webp.gltf": 276,
         "metal-sphere.glb": 40}
 
 
-def pixels(path):
-    """The image's pixels as (r, g, b), every third one: plenty for counting."""
-    raw = subprocess.run(["convert", str(path), "-depth", "8", "rgb:-"], capture_output=True,
-                         timeout=60, check=True).stdout
-    return [(raw[at], raw[at + 1], raw[at + 2]) for at in range(0, len(raw) - 2, 3 * 3)]
-
-
 def reading(path, hue):
-    """Pixels of the colour of `hue` (lighting changes a colour's brightness, not its hue; grey
-    and dark pixels count for none) and near-white highlights."""
-    near = bright = 0
-    for r, g, b in pixels(path):
-        if min(r, g, b) > 225:
-            bright += 1
-        if max(r, g, b) - min(r, g, b) < 60:
-            continue
-        found = colorsys.rgb_to_hsv(r / 255, g / 255, b / 255)[0] * 360
-        if min(abs(found - hue), 360 - abs(found - hue)) < 20:
-            near += 1
-    return {"colour": near, "highlights": bright}
+    """Pixels of the colour of `hue` and near-white highlights."""
+    shown_pixels = pixels(path)
+    return {"colour": hue_counts(shown_pixels, {"colour": hue})["colour"],
+            "highlights": sum(1 for pixel in shown_pixels if min(pixel) > 225)}
 
 
 class ShippedGltf(harness.ViewerSuite):

@@ -2,42 +2,18 @@
 launch, shows both its paint colours on screen, and a two-plate project lists its plates, each
 showing its objects together when chosen."""
 
-import colorsys
 import shutil
 import subprocess
 
 import harness
-from screen_reader import (Pointer, crop, expected_stats, launch_again, shown, wait_picture,
-                           wait_screen)
+from screen_reader import (Pointer, crop, expected_stats, hue_counts, hue_of, launch_again, pixels,
+                           shown, wait_picture, wait_screen)
 
 # The fixtures' filament colours (slicer-projects.js).
 COLOURS = {"blue": "#1E50FF", "red": "#FF2A1E", "green": "#1EC83C", "yellow": "#FFD21E"}
 
 
-def hue_of(hex_colour):
-    r, g, b = (int(hex_colour[i:i + 2], 16) / 255 for i in (1, 3, 5))
-    return colorsys.rgb_to_hsv(r, g, b)[0] * 360
-
-
-HUES = {name: hue_of(colour) for name, colour in COLOURS.items()}
-
-
-def colour_counts(path):
-    """Pixels of each fixture colour in an image: lighting changes a colour's brightness, not
-    its hue, so a pixel counts for the colour whose hue it is near; grey and dark pixels (the
-    background, the grid, highlights) count for none."""
-    raw = subprocess.run(["convert", str(path), "-depth", "8", "rgb:-"], capture_output=True,
-                         timeout=60, check=True).stdout
-    counts = dict.fromkeys(HUES, 0)
-    for at in range(0, len(raw) - 2, 3 * 3):  # every third pixel is plenty
-        r, g, b = raw[at], raw[at + 1], raw[at + 2]
-        if max(r, g, b) - min(r, g, b) < 60:
-            continue
-        hue = colorsys.rgb_to_hsv(r / 255, g / 255, b / 255)[0] * 360
-        for name, reference in HUES.items():
-            if min(abs(hue - reference), 360 - abs(hue - reference)) < 20:
-                counts[name] += 1
-    return counts
+HUES = {name: hue_of(bytes.fromhex(colour[1:])) for name, colour in COLOURS.items()}
 
 
 class SlicerProjects(harness.ViewerSuite):
@@ -70,8 +46,8 @@ class SlicerProjects(harness.ViewerSuite):
                 canvas = Pointer(self.viewer).rect(".viewport")
                 counts = wait_picture(
                     self.desktop, f"slicer-{name}",
-                    lambda shot, name=name, canvas=canvas: colour_counts(
-                        crop(shot, canvas, f"slicer-{name}-canvas")),
+                    lambda shot, name=name, canvas=canvas: hue_counts(
+                        pixels(crop(shot, canvas, f"slicer-{name}-canvas")), HUES),
                     lambda found, colours=colours: all(
                         count > 1000 if colour in colours else count < 100
                         for colour, count in found.items()))
