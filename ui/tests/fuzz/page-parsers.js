@@ -7,6 +7,7 @@ import fc from "fast-check";
 import { PLYLoader } from "three/examples/jsm/loaders/PLYLoader.js";
 import { STLLoader } from "three/examples/jsm/loaders/STLLoader.js";
 import * as fflate from "fflate";
+import { checkBinaryFbx } from "../../viewer/formats/fbx/fbx-check.js";
 import { offGeometry } from "../../viewer/formats/off/off-geometry.js";
 import { plyGeometry } from "../../viewer/formats/ply/ply-geometry.js";
 import { stlGeometry } from "../../viewer/formats/stl/stl-geometry.js";
@@ -28,6 +29,7 @@ import {
 } from "../../../testkit/models/models.js";
 import { boxesThreeMf, meshObject, modelXml } from "../../../testkit/models/threemf.js";
 import { offBox } from "../../../testkit/models/mesh-formats.js";
+import { binaryFbxBox } from "../../../testkit/models/fbx-binary.js";
 import { twoPlateProject } from "../../../testkit/models/slicer-projects.js";
 
 // What one input may cost: the time of one call, and the bytes of the typed arrays it returns
@@ -84,6 +86,14 @@ export const TARGETS = {
       text("OFF\n5 3 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n0.5 2 0\n5 0 1 2 4 3 1 0 0\n2 0 1\n1 2\n"),
     ],
     run: (bytes) => offGeometry(ownBuffer(bytes)),
+  },
+  fbx: {
+    fixtures: () => [
+      binaryFbxBox(),
+      binaryFbxBox({ compress: true }),
+      binaryFbxBox({ version: 7500, compress: true }),
+    ],
+    run: (bytes) => checkBinaryFbx(ownBuffer(bytes), fflate),
   },
   "3mf-scan": {
     fixtures: () => [

@@ -1,5 +1,5 @@
-// The page's parsers of outside bytes (STL, OBJ and PLY scanners, the OFF reader, the 3MF byte
-// scanner, unzip and budget) hold their property on every input the fuzzer once broke them with, kept in
+// The page's parsers of outside bytes (STL, OBJ and PLY scanners, the OFF reader, the binary FBX
+// check, the 3MF byte scanner, unzip and budget) hold their property on every input the fuzzer once broke them with, kept in
 // ui/tests/fuzz/cases/, and on a short run of freshly mutated fixtures from a fixed seed: each
 // returns, or throws one of our refusals, within its bounds. scripts/fuzz-page.sh runs the same
 // property for as long as it is given.
