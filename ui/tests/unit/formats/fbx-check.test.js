@@ -18,6 +18,9 @@ import { text } from "../../../../testkit/models/models.js";
 
 const MB = 1_000_000;
 const zeros = (bytes) => fflate.zlibSync(new Uint8Array(bytes), { level: 9 });
+// Bytes and values that hardly compress, the same on every run.
+const noise = (length) => Uint8Array.from({ length }, (_, i) => (i * 2654435761) >>> 24);
+const waves = (length) => Array.from({ length }, (_, i) => Math.sin(i));
 const objects = (...properties) => binaryFbx([fbxRecord("Objects", properties)]);
 const refusalOf = (bytes) => {
   try {
@@ -30,7 +33,7 @@ const refusalOf = (bytes) => {
 
 // A zip library whose inflater counts what it hands on.
 function countingZip() {
-  const zip = { inflated: 0 };
+  const zip = { ...fflate, inflated: 0 };
   zip.Unzlib = class extends fflate.Unzlib {
     constructor(ondata) {
       super((chunk, final) => {
@@ -116,6 +119,16 @@ describe("a damaged binary FBX", () => {
       () => objects(fbxArray("f", [1, 2, 3, 4], { compress: true, count: 8 })),
       "its array at byte 47 inflates to fewer bytes than it declares",
     ],
+    [
+      "a long compressed array that is not zlib data",
+      () => objects(fbxArray("f", [], { compress: true, count: 5000, data: noise(20_000) })),
+      "its array at byte 47 does not inflate: ",
+    ],
+    [
+      "a long compressed array that inflates short of its count",
+      () => objects(fbxArray("d", waves(8000), { compress: true, count: 9000 })),
+      "its array at byte 47 inflates to fewer bytes than it declares",
+    ],
   ])("%s says where it is damaged", async (_, bytes, detail) => {
     const error = await importModel("x.fbx", bytes()).catch((failure) => failure);
     expect(isModelRefusal(error)).toBe(false);
@@ -140,7 +153,12 @@ describe("the limits of a binary FBX's arrays", () => {
       /^The FBX file declares 80.0 MB of arrays, more than the 64.0 MB this viewer makes for a file of [\d.]+ KB/,
     ],
     [
-      "a compressed array that inflates past its declared size",
+      "a short compressed array that inflates past its declared size",
+      () => objects(fbxArray("f", [], { compress: true, count: 1000, data: zeros(1 * MB) })),
+      /^The FBX file holds an array that unpacks to more than the size it declares, so it cannot be shown\.$/,
+    ],
+    [
+      "a long compressed array that inflates past its declared size",
       () => objects(fbxArray("f", [], { compress: true, count: 1000, data: zeros(32 * MB) })),
       /^The FBX file holds an array that unpacks to more than the size it declares, so it cannot be shown\.$/,
     ],
@@ -162,7 +180,7 @@ describe("the limits of a binary FBX's arrays", () => {
 
   it("inflates an honest array once to the end", () => {
     const zip = countingZip();
-    const values = Array.from({ length: 50_000 }, (_, i) => Math.sin(i));
+    const values = waves(50_000);
     checkBinaryFbx(objects(fbxArray("d", values, { compress: true })).buffer, zip);
     expect(zip.inflated).toBe(values.length * 8);
   });

@@ -131,15 +131,21 @@ function endOfContent(at, size) {
 function inflateWithinDeclared(zip, bytes, array) {
   const data = bytes.subarray(array.start, array.start + array.length);
   let inflated = 0;
-  const inflater = new zip.Unzlib((chunk) => {
-    inflated += chunk.length;
+  const spend = (length) => {
+    inflated += length;
     if (inflated > array.declared) throw refusals.fbxPastDeclared();
-  });
+  };
   try {
-    if (data.length === 0) inflater.push(data, true);
-    for (let offset = 0; offset < data.length; offset += SLICE_BYTES) {
-      const end = Math.min(offset + SLICE_BYTES, data.length);
-      inflater.push(data.subarray(offset, end), end === data.length);
+    // An array of one slice inflates at once, to no more than one slice makes: an animated file
+    // holds tens of thousands of small arrays, and 20,000 took 0.8 s with a streaming inflater
+    // each, 0.1 s so.
+    if (data.length <= SLICE_BYTES) spend(zip.unzlibSync(data).length);
+    else {
+      const inflater = new zip.Unzlib((chunk) => spend(chunk.length));
+      for (let offset = 0; offset < data.length; offset += SLICE_BYTES) {
+        const end = Math.min(offset + SLICE_BYTES, data.length);
+        inflater.push(data.subarray(offset, end), end === data.length);
+      }
     }
   } catch (error) {
     if (isModelRefusal(error)) throw error;
