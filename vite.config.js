@@ -2,6 +2,7 @@ import { defineConfig } from "vite";
 import { svelte } from "@sveltejs/vite-plugin-svelte";
 import { cadLibraryPlugin } from "./scripts/cad-library-route.mjs";
 import { projectVersion } from "./scripts/project-version.mjs";
+import { rhino3dmPlugin } from "./scripts/rhino3dm-library.mjs";
 
 // The three.js core and the 3D engine's module are named in the entry document as module
 // preloads: the page fetches and compiles them beside the entry module instead of after the screen
@@ -35,14 +36,15 @@ function preloadEngine() {
 // 3D engine module (preloaded, and imported apart from the screen), the three.js core, one module per
 // loader, the glTF decoders (the meshopt decoder's module; Draco's and the Basis transcoder's
 // wrapper scripts and WebAssembly files, which their loaders fetch by URL and run in workers of
-// their own), the zip library and the logo.
+// their own), rhino3dm's script (rewritten at build time) and WebAssembly, which the 3DM loader
+// runs alike, the zip library and the logo.
 export default defineConfig({
   root: "ui",
   base: "/",
   publicDir: "public",
   // The dev server has no host beside it: it serves the CAD reader under /occt/ from the npm
   // package, as the host serves it from beside the program.
-  plugins: [svelte(), preloadEngine(), cadLibraryPlugin()],
+  plugins: [svelte(), preloadEngine(), cadLibraryPlugin(), rhino3dmPlugin()],
   // The AMF and FBX loaders import three.js's copy of the zip library, the same version as ours:
   // the build keeps one.
   resolve: {

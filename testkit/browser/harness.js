@@ -2,11 +2,13 @@
 // playwright-core, pages served from loopback. Chromium never downloads anything and keeps no profile between runs.
 import { chromium } from "playwright-core";
 import { createServer } from "node:http";
+import { realpathSync } from "node:fs";
 import { cp, mkdtemp, readFile, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { extname, join, normalize, resolve, sep } from "node:path";
 import { fileURLToPath } from "node:url";
 import { answerCadLibrary, cadLibraryPlugin } from "../../scripts/cad-library-route.mjs";
+import { rhino3dmPlugin } from "../../scripts/rhino3dm-library.mjs";
 
 export const repoRoot = resolve(fileURLToPath(new URL("../..", import.meta.url)));
 
@@ -107,8 +109,8 @@ export async function buildUiInto(outDir) {
 export const TESTBED_PAGE = `/@fs${join(repoRoot, "testkit", "browser", "testbed.html")}`;
 
 // Serves the UI sources through a Vite dev server on 127.0.0.1 (an ephemeral port), so that a
-// test page can import the viewer modules and three.js without a build, and the CAD reader under
-// /occt/ as the host does. Dependencies
+// test page can import the viewer modules and three.js without a build, the CAD reader under
+// /occt/ as the host does, and rhino3dm's script as the build rewrites it. Dependencies
 // are served as they are, never pre-bundled, because a late pre-bundle reloads the page.
 export async function startViteServer({ plugins = [] } = {}) {
   const { createServer } = await import("vite");
@@ -116,9 +118,18 @@ export async function startViteServer({ plugins = [] } = {}) {
     configFile: false,
     root: join(repoRoot, "ui"),
     logLevel: "warn",
-    plugins: [cadLibraryPlugin(), ...plugins],
+    plugins: [cadLibraryPlugin(), rhino3dmPlugin(), ...plugins],
     optimizeDeps: { noDiscovery: true, include: [] },
-    server: { host: "127.0.0.1", port: 0, strictPort: false, hmr: false, watch: null },
+    server: {
+      host: "127.0.0.1",
+      port: 0,
+      strictPort: false,
+      hmr: false,
+      watch: null,
+      // A clone whose node_modules links to another clone's serves the packages' files (the
+      // decoders' WebAssembly) from where the link leads.
+      fs: { allow: [repoRoot, realpathSync(join(repoRoot, "node_modules"))] },
+    },
   });
   await server.listen();
   const { port } = server.httpServer.address();
