@@ -65,7 +65,7 @@ export const LINK_LABELS = Object.freeze({
 export const COPYRIGHT_HOLDER = "Vorn Solutions";
 export const copyrightLine = (year) => `Copyright © ${year} `;
 export const LICENCE_TEXT =
-  "VORN 3D Viewer is released under the MIT License. It includes open-source software: three.js (MIT), Svelte (MIT), fflate (MIT), Chevrotain (Apache 2.0), Lucide icons (ISC), and the Draco (Apache 2.0), Basis Universal (Apache 2.0) and meshoptimizer (MIT) decoders. It reads CAD files with OpenCASCADE through occt-import-js (LGPL-2.1), installed beside the program as files of their own with their licence, which may be replaced.";
+  "VORN 3D Viewer is released under the MIT License. It includes open-source software: three.js (MIT), Svelte (MIT), fflate (MIT), Chevrotain (Apache 2.0), Lucide icons (ISC), and the Draco (Apache 2.0), Basis Universal (Apache 2.0) and meshoptimizer (MIT) decoders. It reads Rhino 3DM files with rhino3dm (MIT), and CAD files with OpenCASCADE through occt-import-js (LGPL-2.1), installed beside the program as files of their own with their licence, which may be replaced.";
 
 // The tooltip of a model list entry's number.
 export const vertexCountText = (count) => `${count} vertices`;

@@ -281,4 +281,12 @@ export const DAMAGED_MESH_FILES = Object.freeze([
   { file: "cut.dae", bytes: () => daeBox().slice(0, 300), says: "The DAE file is damaged" },
   { file: "cut.fbx", bytes: () => fbxBox().slice(0, 300), says: "The FBX file is damaged" },
   { file: "cut.wrl", bytes: () => vrmlBox().slice(0, 90), says: "The VRML file is damaged" },
+  // A 3DM file's signature and version, and then no table of a 3DM file; its reader runs in a
+  // worker of the page, which Node has none of.
+  {
+    file: "cut.3dm",
+    bytes: () => text(`3D Geometry File Format        7${"{".repeat(64)}`),
+    says: "The 3DM file is damaged",
+    inWorker: true,
+  },
 ]);

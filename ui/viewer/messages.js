@@ -36,3 +36,7 @@ export const cadUnreadableMessage = (formatName) =>
 // The reader's files (occt-import-js) are installed beside the program, apart from it.
 export const CAD_LIBRARY_MISSING_MESSAGE =
   "The CAD reader (OpenCASCADE) beside the program could not be loaded, so the file cannot be shown.";
+
+// rhino3dm's files are built into the program, so only a broken page or build fails to start it.
+export const RHINO_READER_FAILED_MESSAGE =
+  "The 3DM reader (rhino3dm) could not be started, so the file cannot be shown.";

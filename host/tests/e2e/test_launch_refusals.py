@@ -8,7 +8,7 @@ import harness
 from model_files import filled_box_stl
 from screen_reader import expected_stats, launch_again, save_screenshot, shown, wait_screen
 
-NOT_A_MODEL = " is not a 3D model file (STL, OBJ, 3MF, PLY, GLTF, GLB, AMF, OFF, 3DS, DAE, FBX, WRL, VRML, STEP, STP, IGES, IGS or BREP)."
+NOT_A_MODEL = " is not a 3D model file (STL, OBJ, 3MF, PLY, GLTF, GLB, AMF, OFF, 3DS, DAE, FBX, WRL, VRML, 3DM, STEP, STP, IGES, IGS or BREP)."
 
 
 def refused(text):

@@ -108,7 +108,7 @@ class SecondInstance(harness.ViewerSuite):
         notes = self.desktop.file("notes.txt", "not a model")
         self.desktop.file("README", "no extension")
         (self.home / "folder.stl").mkdir(exist_ok=True)
-        not_a_model = " is not a 3D model file (STL, OBJ, 3MF, PLY, GLTF, GLB, AMF, OFF, 3DS, DAE, FBX, WRL, VRML, STEP, STP, IGES, IGS or BREP)"
+        not_a_model = " is not a 3D model file (STL, OBJ, 3MF, PLY, GLTF, GLB, AMF, OFF, 3DS, DAE, FBX, WRL, VRML, 3DM, STEP, STP, IGES, IGS or BREP)"
         cases = [
             ((notes,), f'"{notes}"{not_a_model}'),
             (("README",), f'"README"{not_a_model}'),

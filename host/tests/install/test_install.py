@@ -160,6 +160,8 @@ def sample_models(folder: Path) -> dict[str, Path]:
         "fbx": b"; FBX 7.4.0 project file\nFBXHeaderExtension:  {\n\tFBXVersion: 7400\n}\n",
         "wrl": b"#VRML V2.0 utf8\nShape {}\n",
         "vrml": b"#VRML V2.0 utf8\nShape {}\n",
+        # A 3DM file opens with its signature, which the MIME package looks for, and its version.
+        "3dm": b"3D Geometry File Format        7",
         "step": b"ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\nENDSEC;\nEND-ISO-10303-21;\n",
         "stp": b"ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\nENDSEC;\nEND-ISO-10303-21;\n",
         "iges": b" " * 72 + b"S      1\n",

@@ -56,7 +56,7 @@ TEST(LaunchRefusal, NamesEachArgumentAndWhy) {
     test::InDirectory here(dir.path());
     const std::string not_a_model =
         " is not a 3D model file (STL, OBJ, 3MF, PLY, GLTF, GLB, AMF, OFF, 3DS, DAE, FBX, WRL, "
-        "VRML, STEP, STP, IGES, IGS or BREP)";
+        "VRML, 3DM, STEP, STP, IGES, IGS or BREP)";
     struct Case {
         std::string_view what;
         std::vector<std::string> args;

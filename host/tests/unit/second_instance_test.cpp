@@ -30,7 +30,7 @@ TEST(SecondInstance, RaisesFirstThenEmitsTheFirstModelFile) {
     const std::string nothing = "VORN 3D Viewer: nothing was opened: ";
     const std::string not_a_model =
         " is not a 3D model file (STL, OBJ, 3MF, PLY, GLTF, GLB, AMF, OFF, 3DS, DAE, FBX, WRL, "
-        "VRML, STEP, STP, IGES, IGS or BREP)";
+        "VRML, 3DM, STEP, STP, IGES, IGS or BREP)";
 
     struct Case {
         std::string_view what;

@@ -5,7 +5,7 @@ import { modelFile } from "./fake-host.js";
 
 export const IDLE = "Drop a model or open a file";
 export const EMPTY_STATE =
-  "Open or drop STL, OBJ, 3MF, PLY, GLTF, GLB, AMF, OFF, 3DS, DAE, FBX, WRL, VRML, STEP, STP, IGES, IGS, or BREP";
+  "Open or drop STL, OBJ, 3MF, PLY, GLTF, GLB, AMF, OFF, 3DS, DAE, FBX, WRL, VRML, 3DM, STEP, STP, IGES, IGS, or BREP";
 export const THREE_MF_ERROR =
   "This 3MF uses a multi-part/project structure that this lightweight viewer cannot fully read yet.";
 export const THREE_MF_HINT =

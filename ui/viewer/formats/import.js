@@ -29,7 +29,7 @@ import {
   sideBufferError,
 } from "./side-file-resources.js";
 import { fileExtension, formatOf } from "../../formats.js";
-import { SCENE_PARSERS } from "./scene-formats.js";
+import { SCENE_PARSERS, readRhinoFile } from "./scene-formats.js";
 import { cadUnitOf, isCadExtension, readCadRecords } from "./cad/cad-records.js";
 import { cadObjectsOf } from "./cad/cad-objects.js";
 import { loadCadLibrary } from "./cad/occt-library.js";
@@ -101,6 +101,23 @@ export async function importModel(
       if (whole === null) return parts;
       const makeRootPart = (root) => makeModelPart(root, fileName, 2, 0);
       return [wholeBuildPart(whole, makeRootPart, { zUp: false }), ...parts];
+    });
+  }
+  if (extension === "3dm") {
+    const objects = await readWholeFile(bytes, { signal, onReceived }, (buffer) =>
+      readRhinoFile(buffer, signal),
+    );
+    throwIfAbortedFreeing(signal, objects);
+    return withCleanupOnFailure(objects, () => {
+      // Rhino's world is Z-up, as a 3MF build is: each part and the whole are stood up alike.
+      const whole = objects.length > 1 ? placedCopies(objects) : null;
+      const parts = objects.map((object, index) => {
+        const part = makeModelPart(object, fileName, objects.length, index);
+        standZUp(part.object);
+        return part;
+      });
+      if (whole === null) return parts;
+      return [wholeBuildPart(whole, (root) => makeModelPart(root, fileName, 2, 0)), ...parts];
     });
   }
   const object = await parseByExtension(extension, bytes, manager, signal, sideFiles, {
@@ -205,6 +222,17 @@ async function readCadObjects(extension, bytes, { signal, offPage, onProgress, o
     const parsed = await offPage?.parse(extension, buffer, { signal, onProgress });
     return parsed?.cad ? cadObjectsOf(parsed.cad) : readOnPage(buffer);
   });
+}
+
+// Runs `read` on the file's whole buffer, fetched first where `bytes` is the host's route of it.
+async function readWholeFile(bytes, { signal, onReceived }, read) {
+  if (!isModelRoute(bytes)) return withExactBuffer(bytes, read);
+  const buffer = await fetchModelRoute(bytes, { signal, onProgress: onReceived });
+  try {
+    return await read(buffer);
+  } finally {
+    freeBuffer(buffer);
+  }
 }
 
 // The scene object each simple format's geometry becomes, the same whichever thread parsed it.

@@ -17,6 +17,8 @@ const IMPORTERS = {
   dae: () => import("three/examples/jsm/loaders/ColladaLoader.js"),
   fbx: () => import("three/examples/jsm/loaders/FBXLoader.js"),
   vrml: () => import("three/examples/jsm/loaders/VRMLLoader.js"),
+  // three.js's 3DM loader with rhino3dm's files of our build.
+  "3dm": () => import("./rhino-reader.js"),
   zip: () => import("fflate"),
 };
 

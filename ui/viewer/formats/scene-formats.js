@@ -1,5 +1,5 @@
-// The formats read by three.js's own loaders into a scene of their own: AMF, 3DS, Collada, FBX
-// and VRML, and OFF, read by our own reader. Each parser takes the file's exact buffer
+// The formats read by three.js's own loaders into a scene of their own: AMF, 3DS, Collada, FBX,
+// VRML and Rhino 3DM, and OFF, read by our own reader. Each parser takes the file's exact buffer
 // and gives the object the model part is made of; what a loader cannot make sense of ends as the
 // one message of a damaged file.
 import { Group, Mesh } from "three";
@@ -7,7 +7,7 @@ import { amfDocument, isZipped } from "./amf/amf-document.js";
 import { checkBinaryFbx, isBinaryFbx } from "./fbx/fbx-check.js";
 import { checkTdsMainChunk } from "./tds/tds-check.js";
 import { defaultMaterialFor } from "./default-material.js";
-import { damagedFileMessage } from "../messages.js";
+import { RHINO_READER_FAILED_MESSAGE, damagedFileMessage } from "../messages.js";
 import { isModelRefusal } from "../limits.js";
 import { loadModule } from "./loaders.js";
 import { offGeometry } from "./off/off-geometry.js";
@@ -30,12 +30,16 @@ async function asDamaged(format, parse, lost = "it ends early or misses parts it
     if (!object?.isObject3D) throw new Error("it holds no scene");
     return withNormals(object);
   } catch (error) {
-    if (isModelRefusal(error) || error?.name === "AbortError") throw error;
-    if (error?.message?.startsWith(`The ${format} file`)) throw error;
-    const reason =
-      error instanceof TypeError || error instanceof RangeError ? lost : shortReason(error);
-    throw new Error(damagedFileMessage(format, reason), { cause: error });
+    throw damagedUnlessRefused(format, error, lost);
   }
+}
+
+function damagedUnlessRefused(format, error, lost) {
+  if (isModelRefusal(error) || error?.name === "AbortError") return error;
+  if (error?.message?.startsWith(`The ${format} file`)) return error;
+  const reason =
+    error instanceof TypeError || error instanceof RangeError ? lost : shortReason(error);
+  return new Error(damagedFileMessage(format, reason), { cause: error });
 }
 
 // The loaders make no normals where the file has none, and their lit materials would draw such
@@ -133,6 +137,25 @@ async function parseVrml(buffer, _manager, signal, sideFiles) {
       return group;
     }),
   );
+}
+
+// A 3DM file's objects, each a part of the model; a file without any gives one empty object, as
+// an empty file of another format does.
+export async function readRhinoFile(buffer, signal) {
+  const { readRhinoObjects } = await loaderOf("3dm", signal);
+  try {
+    const objects = await readRhinoObjects(buffer, signal);
+    // Each object goes inside a group of its own, which the Z-up file's part is stood up in.
+    return (objects.length > 0 ? objects : [null]).map((object) => {
+      const group = new Group();
+      if (object) group.add(withNormals(object));
+      group.name = object?.name ?? "";
+      return group;
+    });
+  } catch (error) {
+    if (error?.message === RHINO_READER_FAILED_MESSAGE) throw error;
+    throw damagedUnlessRefused("3DM", error, "it does not read as a Rhino model");
+  }
 }
 
 export const SCENE_PARSERS = {

@@ -80,7 +80,7 @@ describe("contents", () => {
         "VORN 3D Viewer is released under the MIT License. It includes open-source software: " +
           "three.js (MIT), Svelte (MIT), fflate (MIT), Chevrotain (Apache 2.0), Lucide icons (ISC), " +
           "and the Draco (Apache 2.0), Basis Universal (Apache 2.0) and meshoptimizer (MIT) decoders. It reads " +
-          "CAD files with OpenCASCADE through occt-import-js (LGPL-2.1), installed beside the " +
+          "Rhino 3DM files with rhino3dm (MIT), and CAD files with OpenCASCADE through occt-import-js (LGPL-2.1), installed beside the " +
           "program as files of their own with their licence, which may be replaced.",
         "This program is provided as is, without warranty of any kind, express or implied.",
       ],
@@ -196,7 +196,7 @@ describe("tab order", () => {
     expect(order).toEqual([
       "Open",
       "About",
-      "Open or drop STL, OBJ, 3MF, PLY, GLTF, GLB, AMF, OFF, 3DS, DAE, FBX, WRL, VRML, STEP, STP, IGES, IGS, or BREP",
+      "Open or drop STL, OBJ, 3MF, PLY, GLTF, GLB, AMF, OFF, 3DS, DAE, FBX, WRL, VRML, 3DM, STEP, STP, IGES, IGS, or BREP",
       ...strip,
       "Close about dialog",
       "Close",

@@ -8,6 +8,7 @@ import { fixedUpAxis } from "../../../viewer/up-axis.js";
 import { formatOf, isSupportedFile, supportedExtensions } from "../../../formats.js";
 import { importModel } from "../../../viewer/formats/import.js";
 import { isModelRefusal } from "../../../viewer/limits.js";
+import { RHINO_READER_FAILED_MESSAGE } from "../../../viewer/messages.js";
 import { EMPTY_STATE_TEXT } from "../../../texts.js";
 import {
   DAMAGED_MESH_FILES,
@@ -68,7 +69,8 @@ describe("a box of each mesh format", () => {
 });
 
 describe("a damaged file of each mesh format", () => {
-  it.each(DAMAGED_MESH_FILES.map((fixture) => [fixture.file, fixture]))(
+  const inNode = DAMAGED_MESH_FILES.filter((fixture) => !fixture.inWorker);
+  it.each(inNode.map((fixture) => [fixture.file, fixture]))(
     "%s says that it is damaged",
     async (file, fixture) => {
       const error = await importModel(file, fixture.bytes()).catch((failure) => failure);
@@ -109,6 +111,13 @@ describe("a damaged file of each mesh format", () => {
   ])("%s says that it is damaged", async (_, file, bytes, start) => {
     const error = await importModel(file, bytes).catch((failure) => failure);
     expect(error.message.slice(0, start.length)).toBe(start);
+  });
+
+  it("a 3DM file whose reader cannot start is not called damaged", async () => {
+    // Node has no page origin to fetch rhino3dm's files from, so the reader never starts.
+    const damaged = DAMAGED_MESH_FILES.find((fixture) => fixture.file === "cut.3dm");
+    const error = await importModel("cut.3dm", damaged.bytes()).catch((failure) => failure);
+    expect(error.message).toBe(RHINO_READER_FAILED_MESSAGE);
   });
 });
 
@@ -171,6 +180,7 @@ describe("the format table drives the UI's matching", () => {
     ["fbx", "FBX", "model/x-fbx", null, true],
     ["wrl", "VRML", "model/vrml", "y", true],
     ["vrml", "VRML", "model/vrml", "y", true],
+    ["3dm", "3DM", "model/vnd.3dm", "z", false],
   ])(
     "%s: named %s, typed %s, up axis %s, textures beside it %s",
     (extension, name, type, up, textures) => {
