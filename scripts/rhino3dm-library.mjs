@@ -67,9 +67,21 @@ function rewrite(source, { what, from, to, code, keepEnd = false }) {
   return source.slice(0, start) + code + source.slice(keepEnd ? end : end + to.length);
 }
 
+// rhino3dm starts inside promises, so a start that fails would leave the loader's worker silent
+// forever: in a worker, such a failure is thrown again, which the page hears as the worker's error.
+export function withWorkerFailures(source) {
+  return `${source}
+if (typeof WorkerGlobalScope !== "undefined") {
+  self.addEventListener("unhandledrejection", (event) => {
+    throw event.reason;
+  });
+}
+`;
+}
+
 // The script with every rewrite made; throws when one cannot be made or compiled text remains.
 export function patchRhino3dm(source) {
-  const patched = REWRITES.reduce(rewrite, source);
+  const patched = withWorkerFailures(REWRITES.reduce(rewrite, source));
   for (const pattern of COMPILED_TEXT) {
     const found = pattern.exec(patched);
     if (found) {

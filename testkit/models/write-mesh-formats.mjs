@@ -1,13 +1,15 @@
-// Writes one coloured box per mesh format (AMF, OFF, 3DS, DAE, FBX and VRML) and a damaged
-// file of each into a folder for the real program's tests:
+// Writes one coloured box per mesh format (AMF, OFF, 3DS, DAE, FBX and VRML), a Rhino 3DM file of
+// two named blocks and a damaged file of each format into a folder for the real program's tests:
 //
 //     node testkit/models/write-mesh-formats.mjs OUTPUT_FOLDER
 //
-// OUTPUT_FOLDER/box.<extension> and cut.<extension>, and OUTPUT_FOLDER/boxes.json listing each
-// box with its colour (0-255 channels) and stats, and each damaged file with its message's start.
+// OUTPUT_FOLDER/box.<extension>, blocks.3dm and cut.<extension>, and OUTPUT_FOLDER/boxes.json
+// listing each box with its colour (0-255 channels) and stats, the 3DM file's blocks with their
+// names and colours, and each damaged file with its message's start.
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { DAMAGED_MESH_FILES, MESH_FORMAT_COLOURS, MESH_FORMAT_FIXTURES } from "./mesh-formats.js";
+import { RHINO_BLOCKS, rhinoBlocks } from "./rhino.js";
 
 const out = process.argv[2];
 if (!out) {
@@ -28,4 +30,9 @@ for (const fixture of DAMAGED_MESH_FILES) {
   writeFileSync(join(out, fixture.file), fixture.bytes());
   damaged.push({ file: fixture.file, says: fixture.says });
 }
-writeFileSync(join(out, "boxes.json"), JSON.stringify({ boxes, damaged }, null, 2) + "\n");
+writeFileSync(join(out, "blocks.3dm"), await rhinoBlocks());
+const rhino = {
+  file: "blocks.3dm",
+  blocks: RHINO_BLOCKS.map(({ name, colour }) => ({ name, colour })),
+};
+writeFileSync(join(out, "boxes.json"), JSON.stringify({ boxes, rhino, damaged }, null, 2) + "\n");

@@ -1,7 +1,8 @@
 """The mesh formats read by three.js's loaders and our OFF reader, in the real program: a coloured
 box of each format, sent in turn by a second launch, is drawn in its colour with its stats under
-the program's own content policy, and a damaged file of each is refused with its message while
-the box shown before stays."""
+the program's own content policy, a Rhino 3DM file shows its two named blocks in their colours
+(rhino3dm's worker runs under that policy too), and a damaged file of each is refused with its
+message while the box shown before stays."""
 
 import json
 import shutil
@@ -56,6 +57,27 @@ class MeshFormats(harness.ViewerSuite):
                         within=18)["box"],
                     lambda found: found > 2000)
                 self.assertGreater(count, 2000, f"pixels of the colour of {name}")
+
+    def test_a_rhino_file_shows_its_named_blocks_in_their_colours(self):
+        rhino = self.listing["rhino"]
+        code, _ = launch_again(self.desktop, self.files / rhino["file"])
+        self.assertEqual(code, 0)
+        state = wait_screen(self.viewer, shown(rhino["file"], "Ready · 2 models"),
+                            "the 3DM file's blocks")
+        self.assertEqual([(m["name"], m["active"]) for m in state["models"]],
+                         [("All parts", True), ("Red block", False), ("Blue block", False)])
+        self.assertEqual(state["stats"],
+                         expected_stats(self.viewer, 16, 24, "50.000 x 20.000 x 40.000"))
+        canvas = Pointer(self.viewer).rect(".viewport")
+        for block in rhino["blocks"]:
+            with self.subTest(block=block["name"]):
+                hue = hue_of(block["colour"])
+                count = wait_picture(
+                    self.desktop, f"rhino-{hue:.0f}",
+                    lambda shot, hue=hue: hue_count(crop(shot, canvas, f"rhino-{hue:.0f}-canvas"),
+                                                    hue),
+                    lambda found: found > 1000)
+                self.assertGreater(count, 1000, f"pixels of the colour of {block['name']}")
 
     def test_a_damaged_file_of_each_format_says_so_and_the_box_stays(self):
         before = self.show("box.off")

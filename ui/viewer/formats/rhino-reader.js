@@ -26,7 +26,19 @@ export async function readRhinoObjects(buffer, signal) {
   const stopped = new Promise((_, reject) => {
     stop = () => reject(signal.reason);
     signal?.addEventListener("abort", stop, { once: true });
+    // A worker whose rhino3dm could not start reports an error and answers nothing more.
+    const getWorker = loader._getWorker.bind(loader);
+    loader._getWorker = (cost) =>
+      getWorker(cost).then((worker) => {
+        worker.addEventListener("error", (event) => {
+          event.preventDefault();
+          reject(new Error(RHINO_READER_FAILED_MESSAGE, { cause: event.message }));
+        });
+        return worker;
+      });
   });
+  // A worker's error after the file was read has no one left to tell.
+  stopped.catch(() => {});
   try {
     // The loader's own start: the fetch of rhino3dm's files, which the file is not to blame for.
     await Promise.race([

@@ -1,7 +1,8 @@
 // Rhino 3DM files opened by the viewer under the product's content policy, which lets WebAssembly
 // compile and no script text run: rhino3dm's worker answers, the file's two named blocks become
 // the whole file and a part each, in the object's and the layer's colour, and a damaged file is
-// refused in our words while the reader stays ready for the next file.
+// refused in our words while the reader stays ready for the next file; the package's own script,
+// which the policy stops, is reported as a reader that could not start instead of never answering.
 import { describe, expect } from "vitest";
 import { mkdir, writeFile } from "node:fs/promises";
 import { join } from "node:path";
@@ -10,7 +11,9 @@ import { browserTest } from "../fixtures.js";
 import { TESTBED_PAGE, repoRoot } from "../../../../testkit/browser/harness.js";
 import { toBase64 } from "../../../../testkit/models/models.js";
 import { RHINO_BLOCKS, rhinoBlocks } from "../../../../testkit/models/rhino.js";
-import { damagedFileMessage } from "../../../viewer/messages.js";
+import { readFileSync } from "node:fs";
+import { RHINO_READER_FAILED_MESSAGE, damagedFileMessage } from "../../../viewer/messages.js";
+import { RHINO3DM_SCRIPT, withWorkerFailures } from "../../../../scripts/rhino3dm-library.mjs";
 import { readPng } from "../picture-reading.js";
 
 const ARTIFACTS = join(repoRoot, "test-artifacts");
@@ -112,5 +115,20 @@ describe("a Rhino 3DM file", () => {
     const entries = await load(page, "blocks.3dm", bytes);
     expect(entries.map((entry) => entry.name)).toEqual(["Model 1", "Red block", "Blue block"]);
     expect(await page.evaluate(() => window.violations)).toEqual([]);
+  });
+
+  test("read by rhino3dm's own script, which the policy stops, says the reader could not start", async ({
+    openTestPage,
+  }) => {
+    const page = await openViewer(openTestPage);
+    const unrewritten = withWorkerFailures(readFileSync(RHINO3DM_SCRIPT, "utf8"));
+    await page.route("**/rhino3dm.js", (route) =>
+      route.fulfill({ contentType: "text/javascript", body: unrewritten }),
+    );
+    const bytes = await rhinoBlocks();
+    expect(await load(page, "blocks.3dm", bytes)).toEqual({ error: RHINO_READER_FAILED_MESSAGE });
+    await page.unroute("**/rhino3dm.js");
+    const entries = await load(page, "blocks.3dm", bytes);
+    expect(entries.map((entry) => entry.name)).toEqual(["Model 1", "Red block", "Blue block"]);
   });
 });
