@@ -3,6 +3,11 @@ import { svelte } from "@sveltejs/vite-plugin-svelte";
 import { cadLibraryPlugin } from "./scripts/cad-library-route.mjs";
 import { projectVersion } from "./scripts/project-version.mjs";
 import { rhino3dmPlugin } from "./scripts/rhino3dm-library.mjs";
+import { realpathSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const repoRoot = dirname(fileURLToPath(import.meta.url));
 
 // The three.js core and the 3D engine's module are named in the entry document as module
 // preloads: the page fetches and compiles them beside the entry module instead of after the screen
@@ -82,6 +87,9 @@ export default defineConfig({
           environment: "node",
           pool: "threads",
         },
+        // A clone whose node_modules links to another clone's reads the packages' files (the
+        // decoders' WebAssembly) from where the link leads.
+        server: { fs: { allow: [repoRoot, realpathSync(join(repoRoot, "node_modules"))] } },
       },
       {
         extends: true,
