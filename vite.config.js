@@ -48,7 +48,8 @@ export default defineConfig({
   base: "/",
   publicDir: "public",
   // The dev server has no host beside it: it serves the CAD reader under /occt/ from the npm
-  // package, as the host serves it from beside the program.
+  // package, as the host serves it from beside the program. rhino3dm's script is rewritten for
+  // the build and the dev server alike.
   plugins: [svelte(), preloadEngine(), cadLibraryPlugin(), rhino3dmPlugin()],
   // The AMF and FBX loaders import three.js's copy of the zip library, the same version as ours:
   // the build keeps one.

@@ -69,15 +69,14 @@ class MeshFormats(harness.ViewerSuite):
         self.assertEqual(state["stats"],
                          expected_stats(self.viewer, 16, 24, "50.000 x 20.000 x 40.000"))
         canvas = Pointer(self.viewer).rect(".viewport")
-        for block in rhino["blocks"]:
-            with self.subTest(block=block["name"]):
-                hue = hue_of(block["colour"])
-                count = wait_picture(
-                    self.desktop, f"rhino-{hue:.0f}",
-                    lambda shot, hue=hue: hue_count(crop(shot, canvas, f"rhino-{hue:.0f}-canvas"),
-                                                    hue),
-                    lambda found: found > 1000)
-                self.assertGreater(count, 1000, f"pixels of the colour of {block['name']}")
+        hues = {block["name"]: hue_of(block["colour"]) for block in rhino["blocks"]}
+        counts = wait_picture(
+            self.desktop, "mesh-blocks-3dm",
+            lambda shot: hue_counts(pixels(crop(shot, canvas, "mesh-blocks-3dm-canvas")), hues,
+                                    within=18),
+            lambda found: min(found.values()) > 1000)
+        for name, count in counts.items():
+            self.assertGreater(count, 1000, f"pixels of the colour of {name}")
 
     def test_a_damaged_file_of_each_format_says_so_and_the_box_stays(self):
         before = self.show("box.off")
