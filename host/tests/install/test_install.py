@@ -487,6 +487,15 @@ class InstalledProgram(unittest.TestCase):
             time.sleep(0.5)
         self.fail(f'no window named "{PRODUCT_NAME}" appeared')
 
+    def window_icon(self, env: dict[str, str], window: str, timeout: float = 30) -> str:
+        """The window's _NET_WM_ICON as xprop prints it, once it has one (or the last reading)."""
+        deadline = time.monotonic() + timeout
+        while True:
+            icon = run(["xprop", "-id", window, "_NET_WM_ICON"], env=env).stdout
+            if "Icon (" in icon or time.monotonic() > deadline:
+                return icon
+            time.sleep(0.5)
+
     def test_starts_with_a_model_and_shows_its_window(self) -> None:
         model = self.scratch / "sample.3mf"
         shutil.copy(SOURCE_DIR / "samples" / "sample.3mf", model)
@@ -520,9 +529,9 @@ class InstalledProgram(unittest.TestCase):
         entry = read_desktop_entry(self.root / "usr/share/applications" / DESKTOP_FILE)
         wm_class = run(["xprop", "-id", window, "WM_CLASS"], env=env).stdout
         self.assertRegex(wm_class, rf'= "{re.escape(entry["StartupWMClass"])}", ')
-        # The window's icon comes from the theme icons the package installed.
-        icon = run(["xprop", "-id", window, "_NET_WM_ICON"], env=env).stdout
-        self.assertRegex(icon, r"Icon \(\d+ x \d+\)")
+        # The window's icon comes from the theme icons the package installed. GTK may set it after
+        # the title that found the window, so a busy machine can ask before it is there.
+        self.assertRegex(self.window_icon(env, window), r"Icon \(\d+ x \d+\)")
 
         self.stop(viewer)
         self.assertIsNotNone(viewer.poll())
