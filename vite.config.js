@@ -2,6 +2,7 @@ import { defineConfig } from "vite";
 import { svelte } from "@sveltejs/vite-plugin-svelte";
 import { cadLibraryPlugin } from "./scripts/cad-library-route.mjs";
 import { projectVersion } from "./scripts/project-version.mjs";
+import { basisTranscoderPlugin } from "./scripts/basis-transcoder-library.mjs";
 import { rhino3dmPlugin } from "./scripts/rhino3dm-library.mjs";
 import { realpathSync } from "node:fs";
 import { dirname, join } from "node:path";
@@ -40,17 +41,24 @@ function preloadEngine() {
 // write exactly the entry document, the page icon, the main module, the stylesheet, the screen's
 // 3D engine module (preloaded, and imported apart from the screen), the three.js core, one module per
 // loader, the glTF decoders (the meshopt decoder's module; Draco's and the Basis transcoder's
-// wrapper scripts and WebAssembly files, which their loaders fetch by URL and run in workers of
-// their own), rhino3dm's script (rewritten at build time) and WebAssembly, which the 3DM loader
+// wrapper scripts (the transcoder's rewritten at build time) and WebAssembly files, which their
+// loaders fetch by URL and run in workers of their own), rhino3dm's script (rewritten too) and
+// WebAssembly, which the 3DM loader
 // runs alike, the zip library and the logo.
 export default defineConfig({
   root: "ui",
   base: "/",
   publicDir: "public",
   // The dev server has no host beside it: it serves the CAD reader under /occt/ from the npm
-  // package, as the host serves it from beside the program. rhino3dm's script is rewritten for
-  // the build and the dev server alike.
-  plugins: [svelte(), preloadEngine(), cadLibraryPlugin(), rhino3dmPlugin()],
+  // package, as the host serves it from beside the program. The scripts of rhino3dm and the Basis
+  // transcoder are rewritten for the build and the dev server alike.
+  plugins: [
+    svelte(),
+    preloadEngine(),
+    cadLibraryPlugin(),
+    rhino3dmPlugin(),
+    basisTranscoderPlugin(),
+  ],
   // The AMF and FBX loaders import three.js's copy of the zip library, the same version as ours:
   // the build keeps one.
   resolve: {

@@ -4,7 +4,9 @@ import { readFileSync } from "node:fs";
 
 export function projectVersion() {
   const cmakeLists = new URL("../host/CMakeLists.txt", import.meta.url);
-  const match = /\bproject\(\s*\S+\s+VERSION\s+(\d+\.\d+\.\d+)\b/.exec(readFileSync(cmakeLists, "utf8"));
+  const match = /\bproject\(\s*\S+\s+VERSION\s+(\d+\.\d+\.\d+)\b/.exec(
+    readFileSync(cmakeLists, "utf8"),
+  );
   if (!match) throw new Error(`${cmakeLists.pathname} names no VERSION in its project() call`);
   return match[1];
 }

@@ -1,9 +1,7 @@
-// The Rhino 3DM reader's files as the page gets them: three.js's copy of rhino3dm (MIT), whose
-// bindings are built at start-up by compiling source text, rewritten so that the same bindings are
-// closures, since the page's content policy lets WebAssembly compile and never lets script text
-// run. The build fails when a rewrite no longer finds its place or any compiled text remains.
-import { readFileSync } from "node:fs";
+// The Rhino 3DM reader's files as the page gets them: three.js's copy of rhino3dm (MIT), its
+// bindings rewritten into closures (see script-rewrite.mjs).
 import { createRequire } from "node:module";
+import { rewriteScript, rewrittenScriptPlugin } from "./script-rewrite.mjs";
 
 const require = createRequire(import.meta.url);
 
@@ -11,9 +9,8 @@ const require = createRequire(import.meta.url);
 export const RHINO3DM_SCRIPT = require.resolve("three/examples/jsm/libs/rhino3dm/rhino3dm.js");
 export const RHINO3DM_WASM = require.resolve("three/examples/jsm/libs/rhino3dm/rhino3dm.wasm");
 
-// Each rewrite: where it starts and ends in the script (the whole of one function or statement,
-// found once) and what takes its place. The new code keeps the names the script's functions get,
-// since the loader's worker reads its enums' kinds by their constructors' names.
+// The new code keeps the names the script's functions get, since the loader's worker reads its
+// enums' kinds by their constructors' names.
 const REWRITES = [
   {
     what: "the named function maker",
@@ -48,82 +45,12 @@ const REWRITES = [
   },
 ];
 
-// What must not remain: any compiling of source text.
-const COMPILED_TEXT = [
-  /\bnew\s+Function\b/,
-  /(?<![\w$.])Function\s*\(/,
-  /\(\s*Function\s*,/,
-  /\breturn\s+Function\b/,
-  /(?<![\w$.])eval\s*\(/,
-];
-
-function rewrite(source, { what, from, to, code, keepEnd = false }) {
-  const start = source.indexOf(from);
-  if (start < 0 || source.indexOf(from, start + 1) >= 0) {
-    throw new Error(`rhino3dm: ${what} is not where it was expected (${JSON.stringify(from)})`);
-  }
-  const end = source.indexOf(to, start);
-  if (end < 0) throw new Error(`rhino3dm: ${what} does not end as expected`);
-  return source.slice(0, start) + code + source.slice(keepEnd ? end : end + to.length);
-}
-
-// rhino3dm starts inside promises, so a start that fails would leave the loader's worker silent
-// forever: in a worker, such a failure is thrown again, which the page hears as the worker's error.
-export function withWorkerFailures(source) {
-  return `${source}
-if (typeof WorkerGlobalScope !== "undefined") {
-  self.addEventListener("unhandledrejection", (event) => {
-    throw event.reason;
-  });
-}
-`;
-}
-
 // The script with every rewrite made; throws when one cannot be made or compiled text remains.
 export function patchRhino3dm(source) {
-  const patched = withWorkerFailures(REWRITES.reduce(rewrite, source));
-  for (const pattern of COMPILED_TEXT) {
-    const found = pattern.exec(patched);
-    if (found) {
-      const around = patched.slice(Math.max(0, found.index - 60), found.index + 60);
-      throw new Error(`rhino3dm still compiles source text: …${around}…`);
-    }
-  }
-  return patched;
+  return rewriteScript("rhino3dm", source, REWRITES);
 }
 
-const SCRIPT_PATH = "/@rhino3dm/rhino3dm.js";
-const MODULE_ID = "virtual:rhino3dm-script";
-
-// A Vite plugin: `import url from "virtual:rhino3dm-script"` gives the rewritten script's URL, a
-// file of the build under a hashed name, or a path the dev server answers.
+// `import url from "virtual:rhino3dm-script"` gives the rewritten script's URL.
 export function rhino3dmPlugin() {
-  let serving = false;
-  const script = () => patchRhino3dm(readFileSync(RHINO3DM_SCRIPT, "utf8"));
-  return {
-    name: "vorn-rhino3dm",
-    configResolved(config) {
-      serving = config.command === "serve";
-    },
-    buildStart() {
-      // Fails the build at once, not at the first 3DM file.
-      if (!serving) script();
-    },
-    resolveId(id) {
-      return id === MODULE_ID ? `\0${MODULE_ID}` : null;
-    },
-    load(id) {
-      if (id !== `\0${MODULE_ID}`) return null;
-      if (serving) return `export default ${JSON.stringify(SCRIPT_PATH)};`;
-      const ref = this.emitFile({ type: "asset", name: "rhino3dm.js", source: script() });
-      return `export default import.meta.ROLLUP_FILE_URL_${ref};`;
-    },
-    configureServer(server) {
-      server.middlewares.use((req, res, next) => {
-        if (new URL(req.url, "http://localhost").pathname !== SCRIPT_PATH) return next();
-        res.setHeader("content-type", "text/javascript");
-        res.end(script());
-      });
-    },
-  };
+  return rewrittenScriptPlugin({ name: "rhino3dm", path: RHINO3DM_SCRIPT, patch: patchRhino3dm });
 }

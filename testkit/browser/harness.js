@@ -8,6 +8,7 @@ import { tmpdir } from "node:os";
 import { extname, join, normalize, resolve, sep } from "node:path";
 import { fileURLToPath } from "node:url";
 import { answerCadLibrary, cadLibraryPlugin } from "../../scripts/cad-library-route.mjs";
+import { basisTranscoderPlugin } from "../../scripts/basis-transcoder-library.mjs";
 import { rhino3dmPlugin } from "../../scripts/rhino3dm-library.mjs";
 
 export const repoRoot = resolve(fileURLToPath(new URL("../..", import.meta.url)));
@@ -110,15 +111,16 @@ export const TESTBED_PAGE = `/@fs${join(repoRoot, "testkit", "browser", "testbed
 
 // Serves the UI sources through a Vite dev server on 127.0.0.1 (an ephemeral port), so that a
 // test page can import the viewer modules and three.js without a build, the CAD reader under
-// /occt/ as the host does, and rhino3dm's script as the build rewrites it. Dependencies
-// are served as they are, never pre-bundled, because a late pre-bundle reloads the page.
+// /occt/ as the host does, and the scripts of rhino3dm and the Basis transcoder as the build
+// rewrites them. Dependencies are served as they are, never pre-bundled, because a late
+// pre-bundle reloads the page.
 export async function startViteServer({ plugins = [] } = {}) {
   const { createServer } = await import("vite");
   const server = await createServer({
     configFile: false,
     root: join(repoRoot, "ui"),
     logLevel: "warn",
-    plugins: [cadLibraryPlugin(), rhino3dmPlugin(), ...plugins],
+    plugins: [cadLibraryPlugin(), rhino3dmPlugin(), basisTranscoderPlugin(), ...plugins],
     optimizeDeps: { noDiscovery: true, include: [] },
     server: {
       host: "127.0.0.1",

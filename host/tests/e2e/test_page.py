@@ -70,10 +70,10 @@ class Page(ViewerSuite):
     def test_every_built_file_is_served_whole_and_typed(self):
         files = sorted(p for p in dist_dir().rglob("*") if p.is_file())
         self.assertTrue(any(p.name.startswith("STLLoader-") for p in files), files)
-        # The glTF decoders' files and rhino3dm's, each once: wrapper scripts, WebAssembly and
-        # modules.
-        decoders = {"draco_wasm_wrapper-": 1, "draco_decoder-": 1, "basis_transcoder-": 2,
-                    "meshopt_decoder.module-": 1, "rhino3dm-": 2}
+        # The glTF decoders' files and rhino3dm's, each once: wrapper scripts (the transcoder's
+        # rewritten under a name of its own), WebAssembly and modules.
+        decoders = {"draco_wasm_wrapper-": 1, "draco_decoder-": 1, "basis_transcoder-": 1,
+                    "basis-transcoder-": 1, "meshopt_decoder.module-": 1, "rhino3dm-": 2}
         for prefix, count in decoders.items():
             self.assertEqual(sum(p.name.startswith(prefix) for p in files), count, (prefix, files))
         for path in files:

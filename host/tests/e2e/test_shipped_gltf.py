@@ -1,7 +1,7 @@
-"""glTF files as they ship, in the real program: a Draco GLB, a meshopt GLB, a GLB with a KTX2
-texture and a glTF with a WebP texture show their colours, a metallic sphere shows the generated
-room's highlights instead of black, and an animated GLB moves while it plays and rests when its
-control pauses it."""
+"""glTF files as they ship, in the real program: a Draco GLB, a meshopt GLB, GLBs with KTX2
+textures (plain, and Basis Universal ETC1S, UASTC and UASTC with Zstandard) and a glTF with a WebP
+texture show their colours, a metallic sphere shows the generated room's highlights instead of
+black, and an animated GLB moves while it plays and rests when its control pauses it."""
 
 import shutil
 import subprocess
@@ -12,8 +12,11 @@ from screen_reader import (Pointer, crop, difference, hue_counts, launch_again, 
                            save_screenshot, shown, wait_picture, wait_screen)
 
 # The fixtures' colours (shipped-gltf.js) as hues in degrees.
-HUES = {"draco.glb": 128, "meshopt.glb": 36, "ktx2.glb": 0, "webp.gltf": 276,
-        "metal-sphere.glb": 40}
+HUES = {"draco.glb": 128, "meshopt.glb": 36, "ktx2.glb": 0, "basis-etc1s.glb": 0,
+        "basis-uastc.glb": 0, "basis-uastc-zstd.glb": 0, "webp.gltf": 276, "metal-sphere.glb": 40}
+# Textured boxes: 24 vertices (four a face, for the texture coordinates) and 12 faces.
+BOXES = ("meshopt.glb", "ktx2.glb", "basis-etc1s.glb", "basis-uastc.glb", "basis-uastc-zstd.glb",
+         "webp.gltf")
 
 
 def reading(path, hue):
@@ -53,12 +56,11 @@ class ShippedGltf(harness.ViewerSuite):
             accept)
 
     def test_compressed_and_textured_files_show_their_colours(self):
-        boxes = {"meshopt.glb": 24, "ktx2.glb": 24, "webp.gltf": 24}
-        for name in ("draco.glb", "meshopt.glb", "ktx2.glb", "webp.gltf"):
+        for name in ("draco.glb", *BOXES):
             with self.subTest(file=name):
                 state = self.open(name)
                 self.assertNotIn("Animations", state["stats"])
-                if name in boxes:
+                if name in BOXES:
                     self.assertEqual(state["stats"]["Vertices"], page_count(self.viewer, 24))
                     self.assertEqual(state["stats"]["Faces"], page_count(self.viewer, 12))
                 found = self.canvas_reading(name, lambda r: r["colour"] > 5000)

@@ -13,7 +13,8 @@ import { toBase64 } from "../../../../testkit/models/models.js";
 import { RHINO_BLOCKS, rhinoBlocks } from "../../../../testkit/models/rhino.js";
 import { readFileSync } from "node:fs";
 import { RHINO_READER_FAILED_MESSAGE, damagedFileMessage } from "../../../viewer/messages.js";
-import { RHINO3DM_SCRIPT, withWorkerFailures } from "../../../../scripts/rhino3dm-library.mjs";
+import { RHINO3DM_SCRIPT } from "../../../../scripts/rhino3dm-library.mjs";
+import { withWorkerFailures } from "../../../../scripts/script-rewrite.mjs";
 import { readPng } from "../picture-reading.js";
 
 const ARTIFACTS = join(repoRoot, "test-artifacts");

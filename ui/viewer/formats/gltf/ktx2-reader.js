@@ -1,8 +1,9 @@
-// KTX2 textures: three.js's reader with the Basis transcoder of our own build, which it runs in
-// workers of its own; textures stored uncompressed are read on the page without it.
+// KTX2 textures: three.js's reader with the Basis transcoder of our own build (its script rewritten
+// for the page's content policy, scripts/basis-transcoder-library.mjs), which it runs in workers of
+// its own; textures stored uncompressed are read on the page without it.
 import { LoadingManager } from "three";
 import { KTX2Loader } from "three/examples/jsm/loaders/KTX2Loader.js";
-import transcoderUrl from "three/examples/jsm/libs/basis/basis_transcoder.js?url";
+import transcoderUrl from "virtual:basis-transcoder-script";
 import transcoderWasmUrl from "three/examples/jsm/libs/basis/basis_transcoder.wasm?url";
 
 // The reader asks for its files by their plain names; the build names them with their hashes.
