@@ -274,6 +274,32 @@ def step(size):
                           capture_output=True).stdout
 
 
+def rhino(size):
+    # A 3DM of one mesh sheet written by rhino3dm in Node; openNURBS compresses a mesh's arrays, so
+    # the sheet is cut to the size the written file turns out to have.
+    cells = cells_for(size, 30)
+    script = f"""
+import start from "three/examples/jsm/libs/rhino3dm/rhino3dm.module.js";
+const rhino = await start();
+const doc = new rhino.File3dm();
+const mesh = new rhino.Mesh();
+const n = {cells};
+for (let j = 0; j <= n; j++)
+  for (let i = 0; i <= n; i++)
+    mesh.vertices().add(i / n, j / n, 0.05 * Math.sin(i * 0.3) * Math.cos(j * 0.2));
+for (let j = 0; j < n; j++)
+  for (let i = 0; i < n; i++) {{
+    const a = j * (n + 1) + i;
+    mesh.faces().addTriFace(a, a + 1, a + n + 2);
+    mesh.faces().addTriFace(a, a + n + 2, a + n + 1);
+  }}
+doc.objects().add(mesh, null);
+process.stdout.write(doc.toByteArray());
+"""
+    return subprocess.run(["node", "--input-type=module", "-e", script], cwd=ROOT, check=True,
+                          capture_output=True).stdout
+
+
 FORMATS = {
     "binary.stl": stl_binary,
     "ascii.stl": stl_ascii,
@@ -290,6 +316,7 @@ FORMATS = {
     "sheet.fbx": fbx,
     "sheet.wrl": vrml,
     "grid.step": step,
+    "sheet.3dm": rhino,
 }
 
 
