@@ -8,6 +8,8 @@ packages=(
   build-essential cmake pkg-config ccache clang-format-19 clang-tidy-19 clang-19 libclang-rt-19-dev
   libgtk-4-dev libwebkitgtk-6.0-dev libbrotli-dev nlohmann-json3-dev libgtest-dev
   libzip-dev libpng-dev libexpat1-dev libtinygltf-dev libfast-float-dev libdraco-dev libmeshoptimizer-dev
+  libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev
+  libocct-data-exchange-dev
   bubblewrap
   xvfb xauth dbus dbus-x11 xdotool x11-utils imagemagick
   chromium f3d

@@ -63,7 +63,7 @@ seed_dirs() {
 if [ -d "$fixtures" ]; then
   mkdir -p "$cache/seeds/thumbnail"
   index=0
-  for extension in stl obj ply gltf glb 3mf; do
+  for extension in stl obj ply gltf glb 3mf step igs brep; do
     for file in "$fixtures"/*."$extension"; do
       [ -f "$file" ] || continue
       { printf "\\x$(printf %02x $index)\\x1f"; cat "$file"; } >"$cache/seeds/thumbnail/${file##*/}"

@@ -26,7 +26,8 @@ const std::string& scratch_folder() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
-    constexpr std::array<const char*, 6> EXTENSIONS = {"stl", "obj", "ply", "gltf", "glb", "3mf"};
+    constexpr std::array<const char*, 9> EXTENSIONS = {"stl", "obj",  "ply", "gltf", "glb",
+                                                       "3mf", "step", "igs", "brep"};
     const std::string input =
         scratch_folder() + "/model." + EXTENSIONS[data[0] % EXTENSIONS.size()];
     const std::string output = scratch_folder() + "/thumbnail.png";

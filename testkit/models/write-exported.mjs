@@ -7,7 +7,7 @@
 // "<file> <vertices> <faces> <points> <x> <y> <z>" (points 0 for a part of faces).
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { EXPORTED_FIXTURES } from "./exported.js";
+import { EXPORTED_CAD_FIXTURES, EXPORTED_FIXTURES } from "./exported.js";
 
 const out = process.argv[2];
 if (!out) {
@@ -16,7 +16,7 @@ if (!out) {
 }
 mkdirSync(out, { recursive: true });
 const lines = [];
-for (const fixture of EXPORTED_FIXTURES) {
+for (const fixture of [...EXPORTED_FIXTURES, ...EXPORTED_CAD_FIXTURES]) {
   writeFileSync(join(out, fixture.file), await fixture.bytes());
   for (const { vertices, faces, points = 0, boundingBox: b } of fixture.parts) {
     lines.push([fixture.file, vertices, faces, points, b.x, b.y, b.z].join(" "));

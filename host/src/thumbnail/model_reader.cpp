@@ -24,6 +24,11 @@ void dispatch(std::string_view extension, Bytes bytes, const Limits& limits, Tri
         read_gltf(bytes, limits, sink, model);
     else if (extension == "3mf")
         read_threemf(bytes, limits, sink, model);
+#if VORN_THUMB_CAD
+    else if (extension == "step" || extension == "stp" || extension == "iges" ||
+             extension == "igs" || extension == "brep")
+        read_cad(extension, bytes, sink, model);
+#endif
     else
         throw ReadFailure(ErrorKind::unsupported, std::string(extension));
 }

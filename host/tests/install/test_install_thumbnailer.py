@@ -165,7 +165,14 @@ class ThumbnailerChecks:
             (FIXTURES / "two-objects.3mf", False),
             (FIXTURES / "assembly.3mf", True),
             (pictured, True),
+            (FIXTURES / "cube.step", True),
+            (FIXTURES / "box.igs", True),
+            (FIXTURES / "box.brep", True),
         ]
+        # CAD files read through OpenCASCADE inside the sandbox: the channels that stand out in
+        # their parts' colours (the assembly's red block and blue block).
+        coloured = {FIXTURES / "two-blocks.step": (0, 2)}
+        cases += [(model, False) for model in coloured]
         # Clouds: the colours their points show as they are (a cloud covers little of the picture).
         clouds = {
             FIXTURES / "cloud.ply": ((255, 0, 0), (0, 0, 255)),
@@ -192,6 +199,15 @@ class ThumbnailerChecks:
                         continue
                     opaque = sum(row[i] == 255 for row in rows for i in range(3, len(row), 4))
                     self.assertGreater(opaque, size * size // 20)
+                    for channel in coloured.get(model, ()):
+                        standing_out = sum(
+                            row[i + 3] == 255
+                            and row[i + channel] > 2 * row[i + (channel + 1) % 3] + 40
+                            and row[i + channel] > 2 * row[i + (channel + 2) % 3] + 40
+                            for row in rows
+                            for i in range(0, len(row), 4)
+                        )
+                        self.assertGreater(standing_out, size * size // 20, f"channel {channel}")
                     centre = rows[size // 2][4 * (size // 2) : 4 * (size // 2) + 4]
                     if model is pictured:
                         self.assertEqual(tuple(centre), (0, 200, 0, 255))
@@ -207,6 +223,7 @@ class ThumbnailerChecks:
             "garbage.3mf": b"PK\x03\x04 not really a zip",
             "bomb.3mf": bomb.getvalue(),
             "truncated.stl": (FIXTURES / "box-binary.stl").read_bytes()[:300],
+            "truncated.step": (FIXTURES / "two-blocks.step").read_bytes()[:2000],
             # A format the viewer opens but the thumbnailer does not draw, holding a binary STL.
             **{
                 f"declined.{f['extension']}": (FIXTURES / "box-binary.stl").read_bytes()

@@ -150,6 +150,53 @@ Spread spread_of(const Image& image, std::uint32_t rgb_hex) {
     return s;
 }
 
+// Pixels where one channel stands out from the other two, as a lit surface of that colour shows.
+Spread dominant(const Image& image, int channel) {
+    Spread s;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint8_t* p = image.pixel(x, y);
+            const int own = p[channel], a = p[(channel + 1) % 3], b = p[(channel + 2) % 3];
+            if (p[3] == 255 && own > 2 * a + 40 && own > 2 * b + 40) {
+                ++s.count;
+                s.mean_x += x;
+            }
+        }
+    }
+    if (s.count > 0) s.mean_x /= s.count;
+    return s;
+}
+
+TEST(Picture, CadFilesShowTheirPartsInTheirColours) {
+    // The assembly's red block stands left of its blue one (along X); the cube is green; the IGES
+    // and BREP boxes carry no colour and take the default one.
+    auto assembly = make_thumbnail(fixture("two-blocks.step"), 256, Limits{});
+    ASSERT_TRUE(assembly) << describe(assembly.error());
+    expect_transparent_corners(*assembly);
+    const Spread red = dominant(*assembly, 0), blue = dominant(*assembly, 2);
+    EXPECT_GT(red.count, 256 * 256 / 20);
+    EXPECT_GT(blue.count, 256 * 256 / 20);
+    EXPECT_LT(red.mean_x, blue.mean_x);
+    EXPECT_EQ(dominant(*assembly, 1).count, 0);
+
+    const std::pair<const char*, Tint> single[] = {
+        {"box.igs", Tint::blue_grey},
+        {"box.brep", Tint::blue_grey},
+    };
+    for (const auto& [file, tint] : single) {
+        SCOPED_TRACE(file);
+        auto image = make_thumbnail(fixture(file), 128, Limits{});
+        ASSERT_TRUE(image) << describe(image.error());
+        expect_transparent_corners(*image);
+        EXPECT_EQ(image->pixel(64, 64)[3], 255);
+        EXPECT_TRUE(has_tint(image->pixel(64, 64), tint));
+    }
+    auto cube = make_thumbnail(fixture("cube.step"), 128, Limits{});
+    ASSERT_TRUE(cube) << describe(cube.error());
+    EXPECT_GT(dominant(*cube, 1).count, 128 * 128 / 10);
+    EXPECT_EQ(dominant(*cube, 0).count + dominant(*cube, 2).count, 0);
+}
+
 TEST(Picture, CloudsShowTheirPointsInTheirOwnColoursUnlit) {
     // Each cloud's left half in one colour and its right half in another (the same colour for a
     // cloud without colours); X runs to the right on screen.

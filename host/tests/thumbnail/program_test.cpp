@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "model_formats.h"
 #include "png_codec.h"
 #include "thumbnail_support.h"
 
@@ -19,15 +20,17 @@ using test::Scratch;
 struct Outcome {
     int status = -1;
     std::string stderr_text;
+    std::string stdout_text;
 };
 
 Outcome run(const Scratch& scratch, const std::vector<std::string>& args) {
     // A thumbnailer that waits forever is a failure of the test, not a test that never ends.
     std::string command = std::string("timeout 60 '") + test::thumbnailer() + "'";
     for (const auto& arg : args) command += " '" + arg + "'";
-    std::string errors = scratch.path("stderr.txt");
-    int status = std::system((command + " 2>'" + errors + "'").c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::read_file(errors)};
+    std::string errors = scratch.path("stderr.txt"), output = scratch.path("stdout.txt");
+    int status = std::system((command + " 2>'" + errors + "' >'" + output + "'").c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::read_file(errors),
+            test::read_file(output)};
 }
 
 std::string fixture(const std::string& name) {
@@ -94,6 +97,38 @@ TEST(Program, DrawsCompressedMeshesAndCloudsInTheirColours) {
             }
         }
         EXPECT_GE(matching, c.lit ? 128 * 128 / 10 : 10);
+    }
+}
+
+// OpenCASCADE's own notes on what it reads, and on what it cannot, never reach the file
+// manager's log: a CAD file read or refused prints nothing but the one line of a refusal.
+TEST(Program, CadFilesReadOrRefusedPrintNothingOfTheLibrary) {
+    if (!model_format_of("model.step")->thumbnail) GTEST_SKIP() << "built without the CAD reader";
+    Scratch scratch;
+    const std::string assembly = test::read_file(fixture("two-blocks.step"));
+    const std::pair<std::string, bool> cases[] = {
+        {fixture("two-blocks.step"), true},
+        {fixture("box.igs"), true},
+        {fixture("box.brep"), true},
+        {scratch.file("half.step", assembly.substr(0, assembly.size() / 2)), false},
+        {scratch.file("words.igs", "not an IGES file\n"), false},
+    };
+    for (const auto& [input, drawn] : cases) {
+        SCOPED_TRACE(input);
+        std::string out = scratch.path("out.png");
+        std::filesystem::remove(out);
+        Outcome r = run(scratch, {input, out, "128"});
+        EXPECT_EQ(r.stdout_text, "");
+        if (drawn) {
+            EXPECT_EQ(r.status, 0) << r.stderr_text;
+            EXPECT_EQ(r.stderr_text, "");
+            EXPECT_TRUE(std::filesystem::exists(out));
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.stderr_text.find('\n'), r.stderr_text.size() - 1) << r.stderr_text;
+            EXPECT_NE(r.stderr_text.find("damaged"), std::string::npos) << r.stderr_text;
+            EXPECT_FALSE(std::filesystem::exists(out));
+        }
     }
 }
 

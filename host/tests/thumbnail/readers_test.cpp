@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -41,6 +42,8 @@ TEST(SharedFixtures, EachReaderReportsWhatTheViewerReports) {
     ASSERT_GE(expected.size(), 11u) << "the exported fixtures are missing";
     for (const auto& [file, parts] : expected) {
         SCOPED_TRACE(file);
+        // A build without the CAD reader declines the CAD fixtures (FormatsWithoutAThumbnail...).
+        if (!model_format_of(file)->thumbnail) continue;
         auto model = read_model_file(fixture(file), Limits{});
         ASSERT_TRUE(model) << describe(model.error());
         ASSERT_EQ(model->parts.size(), parts.size());
@@ -90,6 +93,73 @@ TEST(SharedFixtures, BuildItemsArePlacedAndComponentsFollowed) {
     auto assembly = read_model_file(fixture("assembly.3mf"), Limits{});
     ASSERT_TRUE(assembly) << describe(assembly.error());
     EXPECT_EQ(assembly->triangles.size(), 24u);
+}
+
+TEST(Cad, EachFileIsDrawnAsItsFacesInItsColours) {
+    if (!model_format_of("model.step")->thumbnail) GTEST_SKIP() << "built without the CAD reader";
+    struct Case {
+        const char* file;
+        std::size_t triangles;
+        Vec3 size;  // of the whole model, its parts where the file places them
+        std::vector<Colour> colours;
+        bool one_solid;  // whose triangles all face away from the model's middle
+    };
+    const Case cases[] = {
+        {"cube.step", 12, {10, 10, 10}, {rgb(0x00ff00)}, true},
+        {"two-blocks.step", 24, {50, 20, 40}, {rgb(0xff0000), rgb(0x0000ff)}, false},
+        {"box.igs", 12, {10, 20, 30}, {DEFAULT_COLOUR}, false},
+        {"box.brep", 12, {30, 20, 10}, {DEFAULT_COLOUR}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto model = read_model_file(fixture(c.file), Limits{});
+        ASSERT_TRUE(model) << describe(model.error());
+        ASSERT_EQ(model->triangles.size(), c.triangles);
+        Box all;
+        std::vector<Colour> colours;
+        for (const Triangle& t : model->triangles) {
+            for (const Vec3& p : t.p) all.add(p);
+            if (std::find(colours.begin(), colours.end(), t.colour) == colours.end())
+                colours.push_back(t.colour);
+        }
+        EXPECT_NEAR(all.size().x, c.size.x, 1e-4);
+        EXPECT_NEAR(all.size().y, c.size.y, 1e-4);
+        EXPECT_NEAR(all.size().z, c.size.z, 1e-4);
+        EXPECT_EQ(colours, c.colours);
+        // Every triangle faces out of its solid (reversed faces turned): its normal points away
+        // from the box's middle.
+        const Vec3 middle{(all.min.x + all.max.x) / 2, (all.min.y + all.max.y) / 2,
+                          (all.min.z + all.max.z) / 2};
+        if (c.one_solid) {
+            for (const Triangle& t : model->triangles) {
+                const Vec3 normal = cross(t.p[1] - t.p[0], t.p[2] - t.p[0]);
+                EXPECT_GT(dot(normal, t.p[0] - middle), 0);
+            }
+        }
+    }
+}
+
+TEST(Cad, DamagedFilesAreRefusedAsDamaged) {
+    if (!model_format_of("model.step")->thumbnail) GTEST_SKIP() << "built without the CAD reader";
+    const auto half = [](const std::string& file) {
+        const std::string whole = test::read_file(fixture(file));
+        return whole.substr(0, whole.size() / 2);
+    };
+    const std::pair<const char*, std::string> cases[] = {
+        {"half.step", half("two-blocks.step")},
+        {"half.igs", half("box.igs")},
+        {"half.brep", half("box.brep")},
+        {"empty.stp", ""},
+        {"words.iges", "not an IGES file at all\n"},
+        {"words.brep", "DBRep_DrawableShape\n\nCASCADE Topology V1\nLocations x\n"},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        Scratch scratch;
+        auto model = read_model_file(scratch.file(name, bytes), Limits{});
+        ASSERT_FALSE(model) << "read " << model->triangles.size() << " triangles";
+        EXPECT_EQ(model.error().kind, ErrorKind::malformed) << describe(model.error());
+    }
 }
 
 Model read_text(const std::string& name, const std::string& bytes, const Limits& limits = {}) {

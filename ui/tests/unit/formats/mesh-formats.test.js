@@ -198,7 +198,19 @@ describe("the format table drives the UI's matching", () => {
     const drawn = TABLE.formats
       .filter((format) => format.thumbnail)
       .map((format) => format.extension);
-    expect(drawn).toEqual(["stl", "obj", "3mf", "ply", "gltf", "glb"]);
+    expect(drawn).toEqual([
+      "stl",
+      "obj",
+      "3mf",
+      "ply",
+      "gltf",
+      "glb",
+      "step",
+      "stp",
+      "iges",
+      "igs",
+      "brep",
+    ]);
     expect(TABLE.formats.every((format) => typeof format.thumbnail === "boolean")).toBe(true);
   });
 
