@@ -23,6 +23,11 @@ struct Limits {
     std::uint64_t max_whole_file = 1ull << 30;
     // How far a package may inflate: the viewer's limit for 3MF packages.
     UnzipLimit unzip = model_format_of("package.3mf")->unzip;
+    // CAD files larger than this are refused before OpenCASCADE reads them: its parser cannot be
+    // stopped, and reading, transfer and tessellation take about 0.75 s of processor time per MB
+    // (bench/cad_open.py's STEP grid on a 2-core machine), so a larger file could not be drawn
+    // within the time budget anyway.
+    std::uint64_t max_cad_file = 10'000'000;
     // An embedded picture larger than this per side is not decoded.
     std::uint32_t max_picture_side = 4096;
 };

@@ -38,6 +38,7 @@
 #include <XSControl_TransferReader.hxx>
 #include <XSControl_WorkSession.hxx>
 #include <cmath>
+#include <iostream>
 #include <map>
 #include <new>
 #include <optional>
@@ -156,8 +157,8 @@ TopoDS_Shape read_step(Bytes bytes, const Message_ProgressRange& progress, Shape
     auto stream = stream_of(bytes);
     if (reader.ReadStream("model.step", stream) != IFSelect_RetDone)
         throw ReadFailure(ErrorKind::malformed, "the STEP reader found no model in it");
-    if (reader.TransferRoots(progress) == 0 || reader.NbShapes() == 0)
-        throw ReadFailure(ErrorKind::malformed, "the STEP reader found no shapes in it");
+    // No shapes: read_shapes says whether the file held none or the time budget stopped them.
+    if (reader.TransferRoots(progress) == 0 || reader.NbShapes() == 0) return {};
     colours = step_colours(reader);
     return reader.OneShape();
 }
@@ -167,8 +168,8 @@ TopoDS_Shape read_iges(Bytes bytes, const Message_ProgressRange& progress) {
     IGESControl_Reader reader;
     if (reader.ReadFile(file.path().c_str()) != IFSelect_RetDone)
         throw ReadFailure(ErrorKind::malformed, "the IGES reader found no model in it");
-    if (reader.TransferRoots(progress) == 0 || reader.NbShapes() == 0)
-        throw ReadFailure(ErrorKind::malformed, "the IGES reader found no shapes in it");
+    // No shapes: read_shapes says whether the file held none or the time budget stopped them.
+    if (reader.TransferRoots(progress) == 0 || reader.NbShapes() == 0) return {};
     return reader.OneShape();
 }
 
@@ -176,7 +177,8 @@ TopoDS_Shape read_brep(Bytes bytes, const Message_ProgressRange& progress) {
     TopoDS_Shape shape;
     auto stream = stream_of(bytes);
     BRepTools::Read(shape, stream, BRep_Builder(), progress);
-    if (shape.IsNull()) throw ReadFailure(ErrorKind::malformed, "the BREP reader found no shape");
+    // The reader does not say when the text ends early; what it made of the rest is not a shape.
+    if (stream.fail()) throw ReadFailure(ErrorKind::malformed, "the BREP text ends early");
     return shape;
 }
 
@@ -306,8 +308,25 @@ void emit(const std::vector<Piece>& pieces, std::size_t parts, TriangleSink& sin
     }
 }
 
+// Parts of OpenCASCADE write to std::cout directly; the stream drops what it is given while it
+// has no buffer.
+class QuietStandardOutput {
+  public:
+    QuietStandardOutput() : kept_(std::cout.rdbuf(nullptr)) {}
+    ~QuietStandardOutput() {
+        std::cout.rdbuf(kept_);
+        std::cout.clear();
+    }
+    QuietStandardOutput(const QuietStandardOutput&) = delete;
+    QuietStandardOutput& operator=(const QuietStandardOutput&) = delete;
+
+  private:
+    std::streambuf* kept_;
+};
+
 void read_shapes(std::string_view extension, Bytes bytes, TriangleSink& sink, Model& model) {
     silence_messages();
+    const QuietStandardOutput quiet;
     Handle(DeadlineProgress) progress = new DeadlineProgress(sink.deadline());
     Message_ProgressScope scope(progress->Start(), "", 2);
     ShapeColours colours;
@@ -319,6 +338,7 @@ void read_shapes(std::string_view extension, Bytes bytes, TriangleSink& sink, Mo
     else
         root = read_step(bytes, scope.Next(), colours);
     if (sink.deadline().passed()) throw ReadFailure(ErrorKind::out_of_time);
+    if (root.IsNull()) throw ReadFailure(ErrorKind::malformed, "OpenCASCADE found no shapes in it");
     // The walk takes a compound's members as siblings: a lone shape is a compound of one.
     TopoDS_Compound top;
     BRep_Builder builder;
@@ -336,7 +356,16 @@ void read_shapes(std::string_view extension, Bytes bytes, TriangleSink& sink, Mo
 
 }  // namespace
 
-void read_cad(std::string_view extension, Bytes bytes, TriangleSink& sink, Model& model) {
+void read_cad(std::string_view extension, Bytes bytes, const Limits& limits, TriangleSink& sink,
+              Model& model) {
+    if (bytes.size() > limits.max_cad_file) {
+        const auto megabytes = [](std::uint64_t size) {
+            return std::to_string(size / 1'000'000) + "." + std::to_string(size / 100'000 % 10) +
+                   " MB";
+        };
+        throw ReadFailure(ErrorKind::too_slow,
+                          megabytes(bytes.size()) + ", at most " + megabytes(limits.max_cad_file));
+    }
     // Whatever OpenCASCADE throws is a file it could not read; our own failures and the memory
     // ceiling pass through as they are.
     try {

@@ -27,7 +27,7 @@ void dispatch(std::string_view extension, Bytes bytes, const Limits& limits, Tri
 #if VORN_THUMB_CAD
     else if (extension == "step" || extension == "stp" || extension == "iges" ||
              extension == "igs" || extension == "brep")
-        read_cad(extension, bytes, sink, model);
+        read_cad(extension, bytes, limits, sink, model);
 #endif
     else
         throw ReadFailure(ErrorKind::unsupported, std::string(extension));

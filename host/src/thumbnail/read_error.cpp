@@ -68,6 +68,8 @@ std::string describe(const ReadError& e) {
             return join({"the 3MF package refers to object ", d, ", which it does not hold"});
         case ErrorKind::too_large:
             return join({"the file is too large for the memory budget: ", d});
+        case ErrorKind::too_slow:
+            return join({"the file is too large to read within the time budget: ", d});
         case ErrorKind::out_of_time:
             return "nothing could be read within the time budget";
         case ErrorKind::nothing_to_draw:

@@ -24,6 +24,7 @@ enum class ErrorKind {
     cyclic,                 // 3MF components that contain themselves
     missing_object,         // a 3MF reference to an object that is not there (detail: the id)
     too_large,              // the file is beyond what fits in the memory budget at all
+    too_slow,               // a file larger than can be read within the time budget (detail: sizes)
     out_of_time,            // nothing could be read within the time budget
     nothing_to_draw,        // the file holds no triangles and no points
     write_failed,  // the output picture could not be written (detail: the system's message)

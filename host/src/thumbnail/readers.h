@@ -28,7 +28,8 @@ void read_gltf(Bytes bytes, const Limits& limits, TriangleSink& sink, Model& mod
 void read_threemf(Bytes bytes, const Limits& limits, TriangleSink& sink, Model& model);
 // STEP, IGES and BREP by their extension (step, stp, iges, igs, brep), through OpenCASCADE; only
 // in a build with VORN_THUMB_CAD.
-void read_cad(std::string_view extension, Bytes bytes, TriangleSink& sink, Model& model);
+void read_cad(std::string_view extension, Bytes bytes, const Limits& limits, TriangleSink& sink,
+              Model& model);
 
 // The viewer's extension rule: the text after the last ".", lower-cased; the whole name when
 // it has no ".".

@@ -1,5 +1,6 @@
 // Pictures as the file manager receives them: the model in the middle, transparent around it,
 // the package's own picture when it carries one.
+#include "model_formats.h"
 #include "png_codec.h"
 #include "thumbnail_support.h"
 #include "thumbnailer.h"
@@ -168,6 +169,7 @@ Spread dominant(const Image& image, int channel) {
 }
 
 TEST(Picture, CadFilesShowTheirPartsInTheirColours) {
+    if (!model_format_of("model.step")->thumbnail) GTEST_SKIP() << "built without the CAD reader";
     // The assembly's red block stands left of its blue one (along X); the cube is green; the IGES
     // and BREP boxes carry no colour and take the default one.
     auto assembly = make_thumbnail(fixture("two-blocks.step"), 256, Limits{});

@@ -112,6 +112,7 @@ TEST(Program, CadFilesReadOrRefusedPrintNothingOfTheLibrary) {
         {fixture("box.brep"), true},
         {scratch.file("half.step", assembly.substr(0, assembly.size() / 2)), false},
         {scratch.file("words.igs", "not an IGES file\n"), false},
+        {scratch.file("old.brep", "DBRep_DrawableShape\n\nCASCADE Topology V9\n"), false},
     };
     for (const auto& [input, drawn] : cases) {
         SCOPED_TRACE(input);

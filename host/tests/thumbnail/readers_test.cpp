@@ -162,6 +162,29 @@ TEST(Cad, DamagedFilesAreRefusedAsDamaged) {
     }
 }
 
+// OpenCASCADE's parser cannot be stopped: a file too large to read within the time budget is
+// refused before it starts, and the budget stops the transfer and the tessellation between steps.
+TEST(Cad, TheBudgetsStopALargeOrSlowFile) {
+    if (!model_format_of("model.step")->thumbnail) GTEST_SKIP() << "built without the CAD reader";
+    Limits small;
+    small.max_cad_file = 1000;
+    Limits no_time;
+    no_time.time = std::chrono::milliseconds(0);
+    const std::tuple<const char*, Limits, ErrorKind> cases[] = {
+        {"two-blocks.step", small, ErrorKind::too_slow},
+        {"box.igs", small, ErrorKind::too_slow},
+        {"box.brep", small, ErrorKind::too_slow},
+        {"two-blocks.step", no_time, ErrorKind::out_of_time},
+        {"box.igs", no_time, ErrorKind::out_of_time},
+    };
+    for (const auto& [file, limits, kind] : cases) {
+        SCOPED_TRACE(file);
+        auto model = read_model_file(fixture(file), limits);
+        ASSERT_FALSE(model) << "read " << model->triangles.size() << " triangles";
+        EXPECT_EQ(model.error().kind, kind) << describe(model.error());
+    }
+}
+
 Model read_text(const std::string& name, const std::string& bytes, const Limits& limits = {}) {
     auto model = read_model_bytes(
         name, {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, limits);
