@@ -48,6 +48,17 @@
 
 #include "readers.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+// LeakSanitizer's exceptions: OpenCASCADE keeps tables for the life of the process that it never
+// frees (its readers' controllers, the IGES parser's buffers): a few kilobytes, the same however
+// many files are read.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libTK\n"; }
+// The count of what they held back would be printed on standard output, which must stay empty.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
+#endif
+
 namespace vorn::thumb {
 namespace {
 
