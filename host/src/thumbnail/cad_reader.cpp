@@ -187,9 +187,14 @@ TopoDS_Shape read_iges(Bytes bytes, const Message_ProgressRange& progress) {
 TopoDS_Shape read_brep(Bytes bytes, const Message_ProgressRange& progress) {
     TopoDS_Shape shape;
     auto stream = stream_of(bytes);
-    BRepTools::Read(shape, stream, BRep_Builder(), progress);
-    // The reader does not say when the text ends early; what it made of the rest is not a shape.
-    if (stream.fail()) throw ReadFailure(ErrorKind::malformed, "the BREP text ends early");
+    // The reader goes on after a read fails, and some of its loops never end on a stream that
+    // has failed (a word where a number belongs): the first failed read ends the reading.
+    stream.exceptions(std::ios::failbit | std::ios::badbit);
+    try {
+        BRepTools::Read(shape, stream, BRep_Builder(), progress);
+    } catch (const std::ios_base::failure&) {
+        throw ReadFailure(ErrorKind::malformed, "the BREP text ends early or is not numbers");
+    }
     return shape;
 }
 

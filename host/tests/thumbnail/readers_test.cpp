@@ -152,6 +152,9 @@ TEST(Cad, DamagedFilesAreRefusedAsDamaged) {
         {"empty.stp", ""},
         {"words.iges", "not an IGES file at all\n"},
         {"words.brep", "DBRep_DrawableShape\n\nCASCADE Topology V1\nLocations x\n"},
+        // Found by the fuzz target: OpenCASCADE's reader looped for ever on it.
+        {"letters.brep", test::read_file(std::string(test::regressions_dir()) +
+                                         "/brep-letters-where-an-edge-names-its-range.brep")},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
