@@ -37,6 +37,8 @@
 #include <Transfer_TransientProcess.hxx>
 #include <XSControl_TransferReader.hxx>
 #include <XSControl_WorkSession.hxx>
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <iostream>
 #include <map>
@@ -163,7 +165,50 @@ ShapeColours step_colours(STEPControl_Reader& reader) {
     return colours;
 }
 
+// Every entity a STEP file refers to must be one it defines: OpenCASCADE's transfer follows a
+// reference to a missing entity into a null pointer. Strings and comments may hold any "#".
+void check_step_references(Bytes bytes) {
+    std::vector<std::uint64_t> defined, referred;
+    const std::size_t n = bytes.size();
+    bool statement_start = true;
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char c = bytes[i];
+        if (c == '\'') {
+            // A quote inside a string is written twice, which leaves and enters the string again.
+            for (++i; i < n && bytes[i] != '\''; ++i) {
+            }
+            ++i;
+            statement_start = false;
+        } else if (c == '/' && i + 1 < n && bytes[i + 1] == '*') {
+            for (i += 2; i + 1 < n && !(bytes[i] == '*' && bytes[i + 1] == '/'); ++i) {
+            }
+            i += 2;
+        } else if (c == '#') {
+            std::uint64_t id = 0;
+            for (++i; i < n && bytes[i] >= '0' && bytes[i] <= '9'; ++i)
+                id = std::min<std::uint64_t>(id * 10 + (bytes[i] - '0'), 1ull << 60);
+            std::size_t next = i;
+            while (next < n && std::isspace(bytes[next])) ++next;
+            (statement_start && next < n && bytes[next] == '=' ? defined : referred).push_back(id);
+            statement_start = false;
+        } else {
+            if (c == ';')
+                statement_start = true;
+            else if (!std::isspace(c))
+                statement_start = false;
+            ++i;
+        }
+    }
+    std::sort(defined.begin(), defined.end());
+    for (const std::uint64_t id : referred) {
+        if (!std::binary_search(defined.begin(), defined.end(), id))
+            throw ReadFailure(ErrorKind::malformed,
+                              "it refers to entity #" + std::to_string(id) + ", which it lacks");
+    }
+}
+
 TopoDS_Shape read_step(Bytes bytes, const Message_ProgressRange& progress, ShapeColours& colours) {
+    check_step_references(bytes);
     STEPControl_Reader reader;
     auto stream = stream_of(bytes);
     if (reader.ReadStream("model.step", stream) != IFSelect_RetDone)

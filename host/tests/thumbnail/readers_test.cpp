@@ -155,6 +155,10 @@ TEST(Cad, DamagedFilesAreRefusedAsDamaged) {
         // Found by the fuzz target: OpenCASCADE's reader looped for ever on it.
         {"letters.brep", test::read_file(std::string(test::regressions_dir()) +
                                          "/brep-letters-where-an-edge-names-its-range.brep")},
+        // Found by the fuzz target: OpenCASCADE's transfer followed the missing point into a
+        // null pointer.
+        {"missing.step", test::read_file(std::string(test::regressions_dir()) +
+                                         "/step-vertex-at-an-entity-it-lacks.step")},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
