@@ -23,6 +23,7 @@ import subprocess
 import sys
 import threading
 import time
+import zipfile
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[1]
@@ -168,6 +169,14 @@ def amf(size):
     return "".join(parts).encode()
 
 
+def amf_zipped(size):
+    # AMF in a zip, as exporters may write it: about 7x smaller than its XML, as 3MF's.
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as package:
+        package.writestr("sheet.amf", amf(size * 7))
+    return buffer.getvalue()
+
+
 def off(size):
     v, t = sheet(cells_for(size, 60))
     lines = ["OFF", f"{len(v)} {len(t)} 0"]
@@ -310,6 +319,7 @@ FORMATS = {
     "sheet.glb": glb,
     "sheet.3mf": three_mf,
     "sheet.amf": amf,
+    "zipped.amf": amf_zipped,
     "sheet.off": off,
     "sheet.3ds": tds,
     "sheet.dae": dae,
