@@ -2,7 +2,7 @@
 // 7.5, its arrays stored or deflated, and the records, properties and arrays that tests put
 // together by hand, lies included (a record's end moved, an array's count or data of its own).
 import { zlibSync } from "fflate";
-import { BOX_QUADS, boxCorners, text } from "./models.js";
+import { BOX_QUADS, boxCorners, concat, text } from "./models.js";
 import { MESH_BOX_SIZE, MESH_FORMAT_COLOURS } from "./mesh-formats.js";
 
 const MAGIC = "Kaydara FBX Binary  \0\x1a\0";
@@ -213,13 +213,3 @@ const uint32 = (value) => {
   new DataView(out.buffer).setUint32(0, value, true);
   return out;
 };
-
-function concat(parts) {
-  const out = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
-  let at = 0;
-  for (const part of parts) {
-    out.set(part, at);
-    at += part.length;
-  }
-  return out;
-}

@@ -2,7 +2,7 @@
 // its own OFF reader: AMF, OFF, 3DS, Collada DAE, ASCII FBX 7 and VRML 2.0, each written here
 // from the box's corners and quads.
 import { zipSync } from "fflate";
-import { BOX_QUADS, boxCorners, text } from "./models.js";
+import { BOX_QUADS, boxCorners, concat, text } from "./models.js";
 
 // Every box is 2 x 3 x 4, so the stats tell a box from a cube of another builder.
 export const MESH_BOX_SIZE = [2, 3, 4];
@@ -122,16 +122,6 @@ function uvBytes(points) {
     view.setFloat32(2 + i * 8, x / MESH_BOX_SIZE[0], true);
     view.setFloat32(6 + i * 8, y / MESH_BOX_SIZE[1], true);
   });
-  return out;
-}
-
-function concat(parts) {
-  const out = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
-  let at = 0;
-  for (const part of parts) {
-    out.set(part, at);
-    at += part.length;
-  }
   return out;
 }
 
