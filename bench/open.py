@@ -79,7 +79,8 @@ WINDOW_NAME = "VORN 3D Viewer"
 F3D_WINDOW_NAME = "F3D"
 # f3d says nothing when it has drawn: its picture must stay the same this long.
 F3D_STILL_SECONDS = 1.5
-TIMEOUT = 180.0
+# The STEP row reads for minutes through OpenCASCADE's WebAssembly build.
+TIMEOUT = 600.0
 FLOOR_STAGES = [(label, key) for label, key in STAGES
                 if key in ("window", "page", "first-paint", "model-drawn", "on-screen")]
 
