@@ -46,6 +46,12 @@ def source_dir():
     return _env_path("VORN_SOURCE_DIR", Path(__file__).resolve().parents[2])
 
 
+def run_node(*args, timeout=120):
+    """Runs Node on `args` (a script and its arguments) in the source folder; its output."""
+    return subprocess.run([shutil.which("node") or "node", *map(str, args)], cwd=source_dir(),
+                          check=True, capture_output=True, text=True, timeout=timeout).stdout
+
+
 def dist_dir():
     return _env_path("VORN_DIST_DIR", source_dir() / "dist")
 

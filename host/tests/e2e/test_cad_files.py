@@ -2,9 +2,6 @@
 assembly shows its named parts in their colours, together as the whole assembly, and an IGES box
 and a BREP box sent by second launches show with their counts and sizes."""
 
-import shutil
-import subprocess
-
 import harness
 from screen_reader import (Pointer, crop, expected_stats, hue_counts, launch_again, pixels, shown,
                            wait_picture, wait_screen)
@@ -14,21 +11,13 @@ HUES = {"red": 0, "blue": 240}
 
 
 class CadFiles(harness.ViewerSuite):
+    desktop_name = "cad-files"
+    working_folder = "files"
+
     @classmethod
-    def setUpClass(cls):
-        cls.desktop = harness.Desktop("cad-files").__enter__()
-        try:
-            folder = cls.desktop.folder / "files"
-            folder.mkdir(parents=True, exist_ok=True)
-            writer = harness.source_dir() / "testkit/models/write-cad.mjs"
-            subprocess.run([shutil.which("node") or "node", str(writer), str(folder)],
-                           check=True, timeout=120)
-            cls.files = folder
-            cls.viewer = harness.Viewer(cls.desktop, [folder / "blocks.step"])
-            cls.viewer.wait_loaded()
-        except BaseException:
-            cls.tearDownClass()
-            raise
+    def launch_arguments(cls):
+        harness.run_node("testkit/models/write-cad.mjs", cls.files)
+        return [cls.files / "blocks.step"]
 
     def see_colours(self, name, accept):
         canvas = Pointer(self.viewer).rect(".viewport")

@@ -5,8 +5,6 @@ the program's own content policy, a Rhino 3DM file shows its two named blocks in
 message while the box shown before stays."""
 
 import json
-import shutil
-import subprocess
 
 import harness
 from screen_reader import (Pointer, crop, expected_stats, hue_counts, hue_of, launch_again, pixels,
@@ -14,22 +12,14 @@ from screen_reader import (Pointer, crop, expected_stats, hue_counts, hue_of, la
 
 
 class MeshFormats(harness.ViewerSuite):
+    desktop_name = "mesh-formats"
+    working_folder = "files"
+
     @classmethod
-    def setUpClass(cls):
-        cls.desktop = harness.Desktop("mesh-formats").__enter__()
-        try:
-            folder = cls.desktop.folder / "files"
-            folder.mkdir(parents=True, exist_ok=True)
-            writer = harness.source_dir() / "testkit/models/write-mesh-formats.mjs"
-            subprocess.run([shutil.which("node") or "node", str(writer), str(folder)],
-                           check=True, timeout=120)
-            cls.files = folder
-            cls.listing = json.loads((folder / "boxes.json").read_text())
-            cls.viewer = harness.Viewer(cls.desktop, [])
-            cls.viewer.wait_loaded()
-        except BaseException:
-            cls.tearDownClass()
-            raise
+    def launch_arguments(cls):
+        harness.run_node("testkit/models/write-mesh-formats.mjs", cls.files)
+        cls.listing = json.loads((cls.files / "boxes.json").read_text())
+        return []
 
     def show(self, name):
         code, _ = launch_again(self.desktop, self.files / name)

@@ -2,9 +2,6 @@
 alone, each sent by a second launch, show their points in their own colours, and the stats count
 points instead of faces."""
 
-import shutil
-import subprocess
-
 import harness
 from screen_reader import (Pointer, crop, hue_counts, hue_of, launch_again, page_count, pixels,
                            shown, wait_picture, wait_screen)
@@ -28,20 +25,13 @@ writeFileSync(`${folder}/points.glb`, pointsGlb(points.vertices, { colors: point
 
 
 class PointClouds(harness.ViewerSuite):
+    desktop_name = "point-clouds"
+    working_folder = "files"
+
     @classmethod
-    def setUpClass(cls):
-        cls.desktop = harness.Desktop("point-clouds").__enter__()
-        try:
-            folder = cls.desktop.folder / "files"
-            folder.mkdir(parents=True, exist_ok=True)
-            subprocess.run([shutil.which("node") or "node", "--input-type=module", "-e", WRITER,
-                            str(folder)], cwd=harness.source_dir(), check=True, timeout=120)
-            cls.files = folder
-            cls.viewer = harness.Viewer(cls.desktop, [])
-            cls.viewer.wait_loaded()
-        except BaseException:
-            cls.tearDownClass()
-            raise
+    def launch_arguments(cls):
+        harness.run_node("--input-type=module", "-e", WRITER, cls.files)
+        return []
 
     def test_each_cloud_shows_its_points_in_their_colours(self):
         for name, ((columns, rows), colours) in CLOUDS.items():

@@ -3,8 +3,6 @@ textures (plain, and Basis Universal ETC1S, UASTC and UASTC with Zstandard) and 
 texture show their colours, a metallic sphere shows the generated room's highlights instead of
 black, and an animated GLB moves while it plays and rests when its control pauses it."""
 
-import shutil
-import subprocess
 import time
 
 import harness
@@ -27,21 +25,13 @@ def reading(path, hue):
 
 
 class ShippedGltf(harness.ViewerSuite):
+    desktop_name = "shipped-gltf"
+    working_folder = "files"
+
     @classmethod
-    def setUpClass(cls):
-        cls.desktop = harness.Desktop("shipped-gltf").__enter__()
-        try:
-            folder = cls.desktop.folder / "files"
-            folder.mkdir(parents=True, exist_ok=True)
-            writer = harness.source_dir() / "testkit/models/write-shipped-gltf.mjs"
-            subprocess.run([shutil.which("node") or "node", str(writer), str(folder)],
-                           check=True, timeout=120)
-            cls.files = folder
-            cls.viewer = harness.Viewer(cls.desktop, [])
-            cls.viewer.wait_loaded()
-        except BaseException:
-            cls.tearDownClass()
-            raise
+    def launch_arguments(cls):
+        harness.run_node("testkit/models/write-shipped-gltf.mjs", cls.files)
+        return []
 
     def open(self, name):
         code, _ = launch_again(self.desktop, self.files / name)

@@ -2,9 +2,6 @@
 launch, shows both its paint colours on screen, and a two-plate project lists its plates, each
 showing its objects together when chosen."""
 
-import shutil
-import subprocess
-
 import harness
 from screen_reader import (Pointer, crop, expected_stats, hue_counts, hue_of, launch_again, pixels,
                            shown, wait_picture, wait_screen)
@@ -17,21 +14,13 @@ HUES = {name: hue_of(bytes.fromhex(colour[1:])) for name, colour in COLOURS.item
 
 
 class SlicerProjects(harness.ViewerSuite):
+    desktop_name = "slicer-projects"
+    working_folder = "files"
+
     @classmethod
-    def setUpClass(cls):
-        cls.desktop = harness.Desktop("slicer-projects").__enter__()
-        try:
-            folder = cls.desktop.folder / "files"
-            folder.mkdir(parents=True, exist_ok=True)
-            writer = harness.source_dir() / "testkit/models/write-slicer-projects.mjs"
-            subprocess.run([shutil.which("node") or "node", str(writer), str(folder)],
-                           check=True, timeout=120)
-            cls.files = folder
-            cls.viewer = harness.Viewer(cls.desktop, [])
-            cls.viewer.wait_loaded()
-        except BaseException:
-            cls.tearDownClass()
-            raise
+    def launch_arguments(cls):
+        harness.run_node("testkit/models/write-slicer-projects.mjs", cls.files)
+        return []
 
     def test_a_painted_project_shows_both_paint_colours(self):
         cases = [("painted-bambu.3mf", {"blue", "red"}), ("painted-prusa.3mf", {"green", "yellow"})]
